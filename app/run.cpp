@@ -1,0 +1,101 @@
+#include "app/run.h"
+
+#include "app/baselist.h"
+#include "app/screens.h"
+#include "platform/stop.h"
+#include "text/helpers.h"
+
+namespace quelmark {
+
+void runBaseList(Run& run) {
+  Settings& settings = run.settings;
+  run.screen.clearScreen();
+  settings.run.insertPosition = kInsertAtEnd;
+  showTitleScreen(run.screen);
+  run.wait(kStepPause);
+
+  readSettingsFile(settings);
+  run.wait(kStepPause);
+
+  if (settings.run.bbsKind == BbsKind::renegade) {
+    loadRenegadeConfig(run.bbs, settings);
+    run.wait(kStepPause);
+  }
+
+  if (run.baseList.open(settings.paths, "base.lst") != 0) fatalReadError("BASE.LST");
+  run.wait(kStepPause);
+
+  run.baseTotal = countBaseLines(run.baseList);
+  run.baseList.rewind();
+  run.wait(kStepPause);
+
+  openBbsFiles(run.bbs, settings);
+  if (settings.run.tosserKind == TosserKind::gecho) openGechoFiles(run.gecho, settings);
+
+  run.basesDone = 0;
+  settings.overrideActive = false;
+  Text line;
+  while (run.baseList.readLine(line)) {
+    switch (classifyLine(line)) {
+      case LineKind::empty:
+      case LineKind::comment:
+        break;
+      case LineKind::override:
+        applyOverrideLine(settings, line);
+        break;
+      case LineKind::base:
+        processBaseLine(run, line);
+        break;
+    }
+  }
+  showProgress(run.screen, run.basesDone, run.baseTotal);
+
+  closeBbsFiles(run.bbs, settings.run.bbsKind);
+  if (settings.run.tosserKind == TosserKind::gecho) closeGechoFiles(run.gecho);
+  run.baseList.close();
+}
+
+void processBaseLine(Run& run, const Text& line) {
+  Settings& settings = run.settings;
+  RunSettings& choices = settings.run;
+  BbsState& bbs = run.bbs;
+
+  BaseSettings base = settingsForNextBase(settings);
+  fillRenegadeTemplate(bbs.renegadeTemplate, base);
+  fillIniquityTemplate(bbs.iniquityTemplate, base);
+  fillGechoTemplate(run.gecho.areaTemplate, base);
+
+  BaseLine fields = splitBaseLine(line);
+  Text messagePath = buildMessagePath(choices.echomailPath, fields.fileName);
+  buildRenegadeRecord(bbs, choices.bbsKind, fields.description, fields.fileName, messagePath);
+  fillGechoBase(run.gecho.areaTemplate, fields.tag, fields.description, messagePath,
+                choices.groupLetter);
+  buildIniquityRecord(bbs.iniquityTemplate, fields.description, fields.fileName, messagePath);
+
+  showBaseScreen(run.screen, bbs.renegadeTemplate, run.gecho.areaTemplate, choices.bbsKind,
+                 bbs.renegadeConfig);
+  run.wait(kBasePause);
+
+  insertBbsRecord(bbs, choices.bbsKind, choices.insertPosition);
+  run.wait(kBasePause);
+
+  if (choices.tosserKind == TosserKind::gecho) appendGechoArea(run.gecho, settings.connections);
+
+  // END met in an override line stays END: it is resolved at each insertion.
+  if (choices.insertPosition != kInsertAtEnd) ++choices.insertPosition;
+  run.wait(kBasePause);
+
+  ensureMessageDirectory(settings.paths, messagePath);
+  ++run.basesDone;
+  run.wait(kBasePause);
+
+  showProgress(run.screen, run.basesDone, run.baseTotal);
+}
+
+void ensureMessageDirectory(const PathMap& paths, const Text& messagePath) {
+  Text directory = stripTrailingBackslash(messagePath);
+  if (fileExists(paths, directory)) return;
+  if (std::int16_t error = makeDirectory(paths, directory); error != 0) raiseStop(error);
+}
+
+}  // namespace quelmark

@@ -1,0 +1,47 @@
+// One run, from the cleared screen to the closed files. All of its state is
+// in Run, so a test can drive a whole run on a temporary folder.
+#ifndef QUELMARK_APP_RUN_H_
+#define QUELMARK_APP_RUN_H_
+
+#include <cstdint>
+#include <functional>
+
+#include "app/errorexit.h"
+#include "bbs/bbs.h"
+#include "platform/files.h"
+#include "platform/screen.h"
+#include "settings/settings.h"
+#include "text/text.h"
+#include "tosser/gecho.h"
+
+namespace quelmark {
+
+// The pauses that pace a run.
+inline constexpr int kStepPause = 320;
+inline constexpr int kBasePause = 100;
+
+struct Run {
+  Screen screen;
+  Settings settings;
+  BbsState bbs;
+  GechoState gecho;
+  StopState stop;
+  TextFile baseList;
+  std::uint32_t baseTotal = 0;
+  std::uint32_t basesDone = 0;
+  // Waits the given milliseconds; the real one first brings the terminal
+  // up to the screen model. Tests pass one that does not sleep.
+  std::function<void(int)> wait = [](int) {};
+};
+
+// The whole run after start-up; every failure leaves it as a Stop.
+void runBaseList(Run& run);
+// Every step of one base line.
+void processBaseLine(Run& run, const Text& line);
+// Creates the one directory of the message path unless an entry of that
+// name exists; a missing parent stops the run with 3.
+void ensureMessageDirectory(const PathMap& paths, const Text& messagePath);
+
+}  // namespace quelmark
+
+#endif  // QUELMARK_APP_RUN_H_

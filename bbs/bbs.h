@@ -1,0 +1,58 @@
+// The BBS message base files: the package's configuration, the record of
+// each new base, and its insertion into MBASES.DAT or MSGAREA.DAT.
+#ifndef QUELMARK_BBS_BBS_H_
+#define QUELMARK_BBS_BBS_H_
+
+#include <cstdint>
+
+#include "bbs/iniquity.h"
+#include "bbs/renegade.h"
+#include "platform/files.h"
+#include "settings/settings.h"
+#include "text/text.h"
+
+namespace quelmark {
+
+struct BbsState {
+  RenegadeConfig renegadeConfig;
+  Text renegadeDataDirectory;
+  IniquityConfig iniquityConfig;
+  DataFile messageBases;  // MBASES.DAT
+  DataFile messageAreas;  // MSGAREA.DAT
+  // The run-wide templates, filled for every base whatever the BBS kind.
+  RenegadeAreaRecord renegadeTemplate;
+  IniquityAreaRecord iniquityTemplate;
+};
+
+// echomailPath + fileName, cut to 40, a trailing backslash ensured, cut to 40.
+Text buildMessagePath(const Text& echomailPath, const Text& fileName);
+
+// With RENEGADE, after the settings: reads RENEGADE.DAT under bbsPath and
+// replaces the echomail path by the message root.
+void loadRenegadeConfig(BbsState& bbs, Settings& settings);
+
+// Step 8 of the run: opens the message base file of the BBS kind
+// (iniquity.dat first for INIQUITY) and resolves an insert position of END.
+void openBbsFiles(BbsState& bbs, Settings& settings);
+
+// The BBS halves of filling the templates from one base's settings.
+void fillRenegadeTemplate(RenegadeAreaRecord& record, const BaseSettings& base);
+void fillIniquityTemplate(IniquityAreaRecord& record, const BaseSettings& base);
+
+// The per-base fields. With RENEGADE also the serial number, the current
+// record count of MBASES.DAT.
+void buildRenegadeRecord(BbsState& bbs, BbsKind kind, const Text& description, const Text& fileName,
+                         const Text& messagePath);
+void buildIniquityRecord(IniquityAreaRecord& record, const Text& description, const Text& fileName,
+                         const Text& messagePath);
+
+// Inserts the template of `kind` before record `position` (counted from
+// 1); nothing for BbsKind::none.
+void insertBbsRecord(BbsState& bbs, BbsKind kind, std::int32_t position);
+
+// The end of the run: closes the file of `kind`.
+void closeBbsFiles(BbsState& bbs, BbsKind kind);
+
+}  // namespace quelmark
+
+#endif  // QUELMARK_BBS_BBS_H_

@@ -1,0 +1,29 @@
+// Iniquity: the first record of iniquity.dat and the 299-byte message area
+// records of MSGAREA.DAT.
+#ifndef QUELMARK_BBS_INIQUITY_H_
+#define QUELMARK_BBS_INIQUITY_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "text/text.h"
+
+namespace quelmark {
+
+// Record 0 of iniquity.dat; only dataDirectory (offset 404) is read.
+struct IniquityConfig {
+  static constexpr std::size_t kSize = 10000;
+  std::array<std::uint8_t, kSize> bytes{};
+
+  Text dataDirectory() const;
+};
+
+struct IniquityAreaRecord {
+  static constexpr std::size_t kSize = 299;
+  std::array<std::uint8_t, kSize> bytes{};
+};
+
+}  // namespace quelmark
+
+#endif  // QUELMARK_BBS_INIQUITY_H_

@@ -1,0 +1,22 @@
+#include "platform/breaksignal.h"
+
+namespace quelmark {
+
+namespace {
+
+volatile std::sig_atomic_t breakPending = 0;
+
+extern "C" void onBreak(int) { breakPending = 1; }
+
+}  // namespace
+
+volatile std::sig_atomic_t* installBreakHandler() {
+  struct sigaction action {};
+  action.sa_handler = onBreak;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &action, nullptr);
+  return &breakPending;
+}
+
+}  // namespace quelmark

@@ -1,0 +1,16 @@
+// Ctrl-C stands for the DOS break key: the handler only sets a flag, which
+// the screen model looks at on its next write. So a record shift in
+// progress always finishes before the run ends.
+#ifndef QUELMARK_PLATFORM_BREAKSIGNAL_H_
+#define QUELMARK_PLATFORM_BREAKSIGNAL_H_
+
+#include <csignal>
+
+namespace quelmark {
+
+// Installs the SIGINT handler and gives the flag it sets.
+volatile std::sig_atomic_t* installBreakHandler();
+
+}  // namespace quelmark
+
+#endif  // QUELMARK_PLATFORM_BREAKSIGNAL_H_

@@ -1,0 +1,225 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/stop.h"
+
+namespace quelmark {
+
+namespace {
+
+constexpr std::size_t kTextBuffer = 64 * 1024;
+constexpr int kCtrlZ = 0x1A;
+constexpr std::int16_t kNotOpen = 103;
+constexpr std::int16_t kReadFault = 100;
+
+std::string withoutTrailingSlash(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+// Opens an existing regular file; never creates or truncates.
+std::int16_t openExisting(const PathMap& map, const Text& name, int flags, int& fd,
+                          std::string& hostPath) {
+  HostPath host = resolvePath(map, name);
+  if (host.error != 0) return host.error;
+  hostPath = withoutTrailingSlash(host.path);
+  int opened = ::open(hostPath.c_str(), flags | O_CLOEXEC);
+  if (opened < 0) return hostErrorCode(errno, hostPath);
+  struct stat st {};
+  if (fstat(opened, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(opened);
+    return 5;
+  }
+  fd = opened;
+  return 0;
+}
+
+std::int16_t writeErrorCode(int error) {
+  switch (error) {
+    case EBADF:
+      return 6;
+    case EROFS:
+      return 150;
+    case EACCES:
+    case EPERM:
+      return 5;
+    default:
+      return 101;
+  }
+}
+
+}  // namespace
+
+TextFile::~TextFile() { close(); }
+
+std::int16_t TextFile::open(const PathMap& map, const Text& name) {
+  close();
+  std::string hostPath;
+  std::int16_t error = openExisting(map, name, O_RDONLY, fd_, hostPath);
+  if (error != 0) return error;
+  buffer_.resize(kTextBuffer);
+  pos_ = filled_ = 0;
+  ended_ = false;
+  return 0;
+}
+
+int TextFile::nextByte(Where where) {
+  int c = peekByte(where);
+  if (c >= 0) ++pos_;
+  return c;
+}
+
+int TextFile::peekByte(Where where) {
+  if (fd_ < 0) raiseStop(kNotOpen, where);
+  if (ended_) return -1;
+  if (pos_ == filled_) {
+    ssize_t got;
+    do {
+      got = ::read(fd_, buffer_.data(), buffer_.size());
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) raiseStop(kReadFault, where);
+    pos_ = 0;
+    filled_ = static_cast<std::size_t>(got);
+    if (got == 0) {
+      ended_ = true;
+      return -1;
+    }
+  }
+  int c = static_cast<unsigned char>(buffer_[pos_]);
+  if (c == kCtrlZ) {
+    ended_ = true;
+    return -1;
+  }
+  return c;
+}
+
+bool TextFile::readLine(Text& line, Where where) {
+  std::string chars;
+  int c = nextByte(where);
+  if (c < 0) {
+    line = Text();
+    return false;
+  }
+  while (c >= 0 && c != '\r' && c != '\n') {
+    if (chars.size() < Text::kMaxLength) chars.push_back(static_cast<char>(c));
+    c = nextByte(where);
+  }
+  if (c == '\r' && peekByte(where) == '\n') nextByte(where);
+  line = Text(chars);
+  return true;
+}
+
+void TextFile::rewind(Where where) {
+  if (fd_ < 0) raiseStop(kNotOpen, where);
+  if (::lseek(fd_, 0, SEEK_SET) < 0) raiseStop(kReadFault, where);
+  pos_ = filled_ = 0;
+  ended_ = false;
+}
+
+void TextFile::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+DataFile::DataFile(DataFile&& other) noexcept
+    : fd_(other.fd_), hostPath_(std::move(other.hostPath_)) {
+  other.fd_ = -1;
+}
+
+DataFile& DataFile::operator=(DataFile&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    hostPath_ = std::move(other.hostPath_);
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+DataFile::~DataFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::int16_t DataFile::open(const PathMap& map, const Text& path, Sharing sharing) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  int fd = -1;
+  std::int16_t error = openExisting(map, path, O_RDWR, fd, hostPath_);
+  if (error != 0) return error;
+  if (sharing == Sharing::denyWrite) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0;
+    if (fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+      int lockError = errno;
+      ::close(fd);
+      return lockError == EAGAIN || lockError == EACCES ? 5 : hostErrorCode(lockError, hostPath_);
+    }
+  }
+  fd_ = fd;
+  return 0;
+}
+
+std::uint64_t DataFile::size(Where where) const {
+  if (fd_ < 0) raiseStop(kNotOpen, where);
+  struct stat st {};
+  if (fstat(fd_, &st) != 0) raiseStop(kReadFault, where);
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+std::size_t DataFile::readAt(std::uint64_t offset, Bytes into, Where where) const {
+  if (fd_ < 0) raiseStop(kNotOpen, where);
+  std::size_t done = 0;
+  while (done < into.size()) {
+    ssize_t got =
+        ::pread(fd_, into.data() + done, into.size() - done, static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) raiseStop(kReadFault, where);
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
+void DataFile::readExactAt(std::uint64_t offset, Bytes into, Where where) const {
+  if (readAt(offset, into, where) != into.size()) raiseStop(kReadFault, where);
+}
+
+void DataFile::writeAt(std::uint64_t offset, ConstBytes from, Where where) {
+  if (fd_ < 0) raiseStop(kNotOpen, where);
+  std::uint64_t sizeBefore = size(where);
+  std::size_t done = 0;
+  while (done < from.size()) {
+    ssize_t put =
+        ::pwrite(fd_, from.data() + done, from.size() - done, static_cast<off_t>(offset + done));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      int error = put < 0 ? errno : ENOSPC;
+      if (offset + done > sizeBefore) {
+        // Only the new tail is cut; bytes the file had before stay as they are.
+        if (::ftruncate(fd_, static_cast<off_t>(std::max(sizeBefore, offset))) != 0) {
+          // The stop below reports the write; the file keeps the partial tail.
+        }
+      }
+      raiseStop(writeErrorCode(error), where);
+    }
+    done += static_cast<std::size_t>(put);
+  }
+}
+
+void DataFile::close(Where where) {
+  if (fd_ < 0) raiseStop(kNotOpen, where);
+  int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) raiseStop(162, where);
+}
+
+}  // namespace quelmark

@@ -1,0 +1,88 @@
+// Files with DOS semantics on the host: text files read line by line, and
+// existing data files opened for reading and writing without ever being
+// created or truncated. A failing operation stops the run with the host
+// error mapped to the system's codes; the failure address is the caller's
+// place (the `where` arguments default to it).
+#ifndef QUELMARK_PLATFORM_FILES_H_
+#define QUELMARK_PLATFORM_FILES_H_
+
+#include <cstdint>
+#include <source_location>
+#include <string>
+#include <vector>
+
+#include "platform/paths.h"
+#include "text/bytes.h"
+#include "text/text.h"
+
+namespace quelmark {
+
+using Where = std::source_location;
+
+// A DOS text file. A line ends at CR, CR LF or a lone LF; Ctrl-Z (0x1A) or
+// the physical end ends the file; only the first 255 characters of a line
+// are kept and the rest of it is skipped.
+class TextFile {
+ public:
+  TextFile() = default;
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+  ~TextFile();
+
+  // Gives 0 or the host error code; the caller decides what a failure means.
+  std::int16_t open(const PathMap& map, const Text& name);
+  bool isOpen() const { return fd_ >= 0; }
+  // False at the end of the file, with `line` emptied.
+  bool readLine(Text& line, Where where = Where::current());
+  void rewind(Where where = Where::current());
+  void close();
+
+ private:
+  int nextByte(Where where);  // -1 at the end of the file
+  int peekByte(Where where);
+
+  int fd_ = -1;
+  bool ended_ = false;
+  std::vector<char> buffer_;
+  std::size_t pos_ = 0;
+  std::size_t filled_ = 0;
+};
+
+// An existing file addressed by byte, opened for reading and writing.
+class DataFile {
+ public:
+  DataFile() = default;
+  DataFile(const DataFile&) = delete;
+  DataFile& operator=(const DataFile&) = delete;
+  DataFile(DataFile&& other) noexcept;
+  DataFile& operator=(DataFile&& other) noexcept;
+  ~DataFile();
+
+  enum class Sharing { shared, denyWrite };
+  // Gives 0 or the host error code. With denyWrite the file takes a
+  // non-blocking exclusive lock (an open file description lock), and the
+  // open fails while another process holds a conflicting one.
+  std::int16_t open(const PathMap& map, const Text& path, Sharing sharing = Sharing::shared);
+  bool isOpen() const { return fd_ >= 0; }
+  const std::string& hostPath() const { return hostPath_; }
+
+  // Every operation on a file that is not open stops with 103.
+  std::uint64_t size(Where where = Where::current()) const;
+  // Reads up to into.size() bytes; gives the count read (short at the end).
+  std::size_t readAt(std::uint64_t offset, Bytes into, Where where = Where::current()) const;
+  // Reads exactly into.size() bytes; a read past the end stops with 100.
+  void readExactAt(std::uint64_t offset, Bytes into, Where where = Where::current()) const;
+  // Writes every byte or stops with the host's code (101 for a full disk).
+  // A write that stored only part of the bytes at the end of the file is
+  // cut back first, so that no torn record is left behind.
+  void writeAt(std::uint64_t offset, ConstBytes from, Where where = Where::current());
+  void close(Where where = Where::current());
+
+ private:
+  int fd_ = -1;
+  std::string hostPath_;
+};
+
+}  // namespace quelmark
+
+#endif  // QUELMARK_PLATFORM_FILES_H_

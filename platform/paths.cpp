@@ -1,0 +1,163 @@
+#include "platform/paths.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <vector>
+
+namespace quelmark {
+
+namespace {
+
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return lowerAscii(x) == lowerAscii(y);
+         });
+}
+
+std::vector<std::string> splitComponents(std::string_view path) {
+  std::vector<std::string> parts;
+  std::string part;
+  for (char c : path) {
+    if (c == '\\' || c == '/') {
+      if (!part.empty()) parts.push_back(part);
+      part.clear();
+    } else {
+      part.push_back(c);
+    }
+  }
+  if (!part.empty()) parts.push_back(part);
+  return parts;
+}
+
+// The name under which `component` exists in `directory`: the exact name
+// if it is there, else the first case-blind match in name order, else the
+// component as written.
+std::string findEntry(const std::string& directory, const std::string& component) {
+  if (component == "." || component == "..") return component;
+  std::string exact = directory + "/" + component;
+  struct stat st {};
+  if (lstat(exact.c_str(), &st) == 0) return component;
+  DIR* dir = opendir(directory.c_str());
+  if (dir == nullptr) return component;
+  std::optional<std::string> best;
+  while (dirent* entry = readdir(dir)) {
+    std::string_view name = entry->d_name;
+    if (equalsIgnoringCase(name, component) && (!best || name < *best)) best = std::string(name);
+  }
+  closedir(dir);
+  return best.value_or(component);
+}
+
+}  // namespace
+
+std::string cutToDosName(std::string_view component) {
+  if (component == "." || component == "..") return std::string(component);
+  std::size_t dot = component.find('.');
+  if (dot == std::string_view::npos) return std::string(component.substr(0, 8));
+  std::string name(component.substr(0, std::min<std::size_t>(dot, 8)));
+  name += '.';
+  name.append(component.substr(dot + 1, 3));
+  return name;
+}
+
+HostPath resolvePath(const PathMap& map, const Text& text) {
+  std::string_view path = text.view();
+  std::string base;
+  bool dosForm = true;
+  bool trailing = !path.empty() && (path.back() == '\\' || path.back() == '/');
+  if (!path.empty() && path.front() == '/') {
+    dosForm = false;
+    base = "";
+  } else {
+    std::optional<int> drive;
+    if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
+      drive = lowerAscii(path[0]) - 'a';
+      path.remove_prefix(2);
+    } else if (!path.empty() && path.front() == '\\') {
+      drive = 2;  // C:, the current drive
+    }
+    if (drive) {
+      const auto& root = map.drives[static_cast<std::size_t>(*drive)];
+      if (!root) return HostPath{"", 15};
+      base = root->empty() || root->front() == '/' ? *root : map.currentDir + "/" + *root;
+      if (base.empty()) base = "/";
+    } else {
+      base = map.currentDir;
+    }
+  }
+  std::string host = base;
+  for (const std::string& raw : splitComponents(path)) {
+    std::string component = dosForm ? cutToDosName(raw) : raw;
+    std::string directory = host.empty() ? "/" : host;
+    std::string name = findEntry(directory, component);
+    if (host.empty() || host.back() != '/') host += "/";
+    host += name;
+  }
+  if (host.empty()) host = "/";
+  if (trailing && host.back() != '/') host += "/";
+  return HostPath{host, 0};
+}
+
+bool fileExists(const PathMap& map, const Text& path) {
+  HostPath host = resolvePath(map, path);
+  if (host.error != 0) return false;
+  std::string name = host.path;
+  while (name.size() > 1 && name.back() == '/') name.pop_back();
+  struct stat st {};
+  return lstat(name.c_str(), &st) == 0;
+}
+
+std::int16_t makeDirectory(const PathMap& map, const Text& path) {
+  HostPath host = resolvePath(map, path);
+  if (host.error != 0) return host.error;
+  std::string name = host.path;
+  while (name.size() > 1 && name.back() == '/') name.pop_back();
+  if (mkdir(name.c_str(), 0777) == 0) return 0;
+  return hostErrorCode(errno, name);
+}
+
+std::int16_t hostErrorCode(int error, const std::string& hostPath) {
+  switch (error) {
+    case ENOENT: {
+      std::string parent = hostPath;
+      while (parent.size() > 1 && parent.back() == '/') parent.pop_back();
+      std::size_t slash = parent.find_last_of('/');
+      parent = slash == std::string::npos ? "." : slash == 0 ? "/" : parent.substr(0, slash);
+      struct stat st {};
+      return stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 2 : 3;
+    }
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return 3;
+    case EMFILE:
+    case ENFILE:
+      return 4;
+    case EACCES:
+    case EPERM:
+    case EEXIST:
+    case EISDIR:
+      return 5;
+    case EBADF:
+      return 6;
+    case EROFS:
+      return 150;
+    case ENOSPC:
+    case EFBIG:
+    case EDQUOT:
+      return 101;
+    case EIO:
+      return 100;
+    default:
+      return 162;
+  }
+}
+
+}  // namespace quelmark

@@ -1,0 +1,58 @@
+// Paths in DOS form on the host. This module is the only place that knows
+// the host's path form: every open, existence test and directory creation
+// of the program goes through it.
+//
+//   /home/x/y     a host path: never cut, looked up without case
+//   C:\RG\DATA\   drive C: is the host directory of the DRIVEC setting
+//   \RG\DATA      rooted on drive C:
+//   RG\DATA       relative to the current directory
+//
+// '\' and '/' both separate components. Each component of a DOS-form path
+// is cut to 8.3 as DOS does, and each component is found in its directory
+// without regard to the case of a to z (the exact name wins, else the first
+// match in name order); a component that does not exist keeps its case.
+#ifndef QUELMARK_PLATFORM_PATHS_H_
+#define QUELMARK_PLATFORM_PATHS_H_
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "text/text.h"
+
+namespace quelmark {
+
+struct PathMap {
+  // Host directory of each drive letter A to Z, as the DRIVEX keys give it.
+  std::array<std::optional<std::string>, 26> drives;
+  // The host directory that relative paths (and relative DRIVEX values)
+  // start from; the process's current directory in a real run.
+  std::string currentDir = ".";
+};
+
+struct HostPath {
+  std::string path;        // valid when error is 0
+  std::int16_t error = 0;  // 15 for a drive without a DRIVEX key
+};
+
+// Cuts one DOS name to 8 characters before its first dot and 3 after it.
+std::string cutToDosName(std::string_view component);
+
+HostPath resolvePath(const PathMap& map, const Text& path);
+
+// True when an entry of any kind (file, directory, hidden) has that name;
+// false for any failure on the way.
+bool fileExists(const PathMap& map, const Text& path);
+
+// Creates the last level of the path; its parent must exist. Gives 0 or the
+// host error code (3 for a missing parent, 5 for an entry that exists).
+std::int16_t makeDirectory(const PathMap& map, const Text& path);
+
+// The system's code for errno after a failed operation on `hostPath`
+// (2 or 3 for a missing entry, by whether its directory exists).
+std::int16_t hostErrorCode(int error, const std::string& hostPath);
+
+}  // namespace quelmark
+
+#endif  // QUELMARK_PLATFORM_PATHS_H_

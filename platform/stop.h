@@ -1,0 +1,53 @@
+// The one way a run ends early. Every failure is fatal: the code that meets
+// it throws a Stop, nothing catches it on the way, and main runs the exit
+// step. The failure address names the raising place in the source, so the
+// same place gives the same address in every run of the same build.
+#ifndef QUELMARK_PLATFORM_STOP_H_
+#define QUELMARK_PLATFORM_STOP_H_
+
+#include <cstdint>
+#include <optional>
+#include <source_location>
+
+#include "text/text.h"
+
+namespace quelmark {
+
+// Stop codes of the program's own; every other code is a host I/O result.
+namespace stopcode {
+inline constexpr std::int16_t kReadError = 7;           // "Error reading NAME"
+inline constexpr std::int16_t kHeaderShort = 8;         // AREAFILE header
+inline constexpr std::int16_t kHeaderIncompatible = 9;  // AREAFILE record size
+inline constexpr std::int16_t kInvalidPosition = 10;    // "Invalid insert position"
+inline constexpr std::int16_t kIncompatibleSize = 11;   // "Incompatible NAME record size"
+inline constexpr std::int16_t kUserBreak = 255;
+}  // namespace stopcode
+
+struct FailureAddress {
+  std::uint16_t segment = 0;
+  std::uint16_t offset = 0;
+  friend bool operator==(const FailureAddress&, const FailureAddress&) = default;
+};
+
+FailureAddress failureAddressOf(const std::source_location& where);
+
+struct Stop {
+  std::int16_t code = 0;
+  // Absent for a user break, which ends the run without a report.
+  std::optional<FailureAddress> address;
+  // The text of a stop with a code of the program's own; empty otherwise.
+  Text message;
+};
+
+// Stops the run with a host I/O result or another code without a text.
+[[noreturn]] void raiseStop(std::int16_t code,
+                            std::source_location where = std::source_location::current());
+// Stops the run with a code of the program's own and its text.
+[[noreturn]] void raiseStop(std::int16_t code, const Text& message,
+                            std::source_location where = std::source_location::current());
+// "Error reading " + name, code 7, always from this one place.
+[[noreturn]] void fatalReadError(const Text& name);
+
+}  // namespace quelmark
+
+#endif  // QUELMARK_PLATFORM_STOP_H_

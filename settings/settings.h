@@ -1,0 +1,103 @@
+// The settings every new base starts from and the run-wide choices, filled
+// from quelmark.ini and from the override lines of base.lst.
+#ifndef QUELMARK_SETTINGS_SETTINGS_H_
+#define QUELMARK_SETTINGS_SETTINGS_H_
+
+#include <cstdint>
+
+#include "platform/paths.h"
+#include "settings/connections.h"
+#include "text/text.h"
+
+namespace quelmark {
+
+enum class BbsKind : std::uint8_t { none = 0, renegade = 1, iniquity = 2 };
+enum class TosserKind : std::uint8_t { none = 0, gecho = 1 };
+
+// Bits of BaseSettings::flags.
+namespace option {
+inline constexpr std::uint16_t kRealName = 1u << 0;
+inline constexpr std::uint16_t kInternet = 1u << 1;
+inline constexpr std::uint16_t kFilter = 1u << 2;
+inline constexpr std::uint16_t kStripOrigin = 1u << 3;
+inline constexpr std::uint16_t kStripSeenBy = 1u << 4;
+inline constexpr std::uint16_t kStripKludge = 1u << 5;
+inline constexpr std::uint16_t kAllowPrivate = 1u << 6;
+inline constexpr std::uint16_t kAddOrigin = 1u << 8;
+inline constexpr std::uint16_t kSecurity = 1u << 9;
+inline constexpr std::uint16_t kVisible = 1u << 10;
+inline constexpr std::uint16_t kTinySeenBy = 1u << 11;
+inline constexpr std::uint16_t kCheckSeenBy = 1u << 12;
+inline constexpr std::uint16_t kHideSeenBy = 1u << 13;
+}  // namespace option
+
+// Text fields are cut to their widths when a key stores them.
+struct BaseSettings {
+  std::uint16_t flags = 0;
+  Text acs;                    // 20
+  Text postAcs;                // 20
+  Text mciAcs;                 // 20
+  Text sysopAcs;               // 20
+  std::uint8_t anonymous = 0;  // 0 NO, 1 ASK, 2 FORCED, 3 DEARABBY, 4 ANYNAME
+  std::uint16_t maxMessages = 0;
+  Text originLine;  // 50
+  Text sponsor;     // 36
+  std::uint8_t originLineNum = 0;
+  std::uint8_t textColor = 0;
+  std::uint8_t quoteColor = 0;
+  std::uint8_t tearColor = 0;
+  std::uint8_t originLineColor = 0;
+  std::uint8_t aka = 0;  // the AKA key minus one
+  std::uint16_t originAka = 0;
+  friend bool operator==(const BaseSettings&, const BaseSettings&) = default;
+};
+
+inline constexpr std::int32_t kInsertAtEnd = -1;
+
+struct RunSettings {
+  // Counted from 1; kInsertAtEnd until resolved. Read as a signed 16-bit
+  // number, then counted on without 16-bit wraparound.
+  std::int32_t insertPosition = 0;
+  Text bbsPath;     // ends in a backslash once set
+  Text tosserPath;  // ends in a backslash once set
+  BbsKind bbsKind = BbsKind::none;
+  TosserKind tosserKind = TosserKind::none;
+  Text echomailPath;  // upper-cased, no backslash added
+  std::uint8_t groupLetter = 0;
+};
+
+// Everything the keys reach, for one run.
+struct Settings {
+  RunSettings run;
+  BaseSettings defaults;
+  BaseSettings overrideCopy;
+  bool overrideActive = false;
+  ConnectionList connections;
+  PathMap paths;  // DRIVEA to DRIVEZ fill its drive table
+};
+
+// Applies one key and value to `target` and, for the run-wide keys, to
+// `settings`. Unknown keys, unaccepted values and unreadable numbers are
+// passed over in silence.
+void applySetting(Settings& settings, BaseSettings& target, const Text& key, const Text& value);
+
+struct KeyValue {
+  Text key;
+  Text value;
+};
+// Splits at the first '='; nothing is trimmed.
+KeyValue splitKeyValue(const Text& line);
+
+// Empties the connections, reads quelmark.ini from the current directory
+// into `settings.defaults` and `settings.run`. A file that cannot be
+// opened stops the run: code 7, "Error reading QUELMARK.INI".
+void readSettingsFile(Settings& settings);
+
+// A ':' line of base.lst: changes the settings of the next base only.
+void applyOverrideLine(Settings& settings, const Text& line);
+// The settings of the next base line; drops the override copy.
+BaseSettings settingsForNextBase(Settings& settings);
+
+}  // namespace quelmark
+
+#endif  // QUELMARK_SETTINGS_SETTINGS_H_

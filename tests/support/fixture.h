@@ -1,0 +1,70 @@
+// Test helpers: a temporary run folder that a test fills byte by byte, and
+// the real program run in a child process.
+#ifndef QUELMARK_TESTS_SUPPORT_FIXTURE_H_
+#define QUELMARK_TESTS_SUPPORT_FIXTURE_H_
+
+#include <sys/resource.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/paths.h"
+
+namespace quelmark::testing {
+
+// A fresh folder under the system's temporary directory, removed with
+// everything in it when the fixture goes.
+class FixtureFolder {
+ public:
+  FixtureFolder();
+  ~FixtureFolder();
+  FixtureFolder(const FixtureFolder&) = delete;
+  FixtureFolder& operator=(const FixtureFolder&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string file(std::string_view relative) const;
+  // Writes the bytes, making the folders on the way.
+  void write(std::string_view relative, std::string_view bytes) const;
+  void write(std::string_view relative, const std::vector<std::uint8_t>& bytes) const;
+  std::string read(std::string_view relative) const;
+  std::vector<std::uint8_t> readBytes(std::string_view relative) const;
+  bool exists(std::string_view relative) const;
+  bool isDirectory(std::string_view relative) const;
+  void makeDirectory(std::string_view relative) const;
+  // A path map whose current directory is this folder.
+  PathMap paths() const;
+
+ private:
+  std::string path_;
+};
+
+struct ProcessOptions {
+  std::vector<std::string> args;
+  // RLIMIT_FSIZE for the child, with SIGXFSZ ignored so that a write past
+  // it fails with EFBIG instead of killing the child.
+  std::optional<rlim_t> fileSizeLimit;
+};
+
+struct ProcessResult {
+  int exitCode = -1;  // -1 when the child ended by a signal
+  int signal = 0;
+  std::string out;
+  std::string err;
+};
+
+// Runs `program` in `directory` with standard output and error captured
+// (so not a terminal) and standard input from /dev/null.
+ProcessResult runProgram(const std::string& program, const std::string& directory,
+                         const ProcessOptions& options = {});
+
+// The real quelmark binary.
+inline ProcessResult runQuelmark(const std::string& directory, const ProcessOptions& options = {}) {
+  return runProgram(QUELMARK_BINARY, directory, options);
+}
+
+}  // namespace quelmark::testing
+
+#endif  // QUELMARK_TESTS_SUPPORT_FIXTURE_H_
