@@ -69,6 +69,8 @@ std::string cutToDosName(std::string_view component) {
 
 HostPath resolvePath(const PathMap& map, const Text& text) {
   std::string_view path = text.view();
+  // No host name can hold a NUL, and the host would end the name there.
+  if (path.find('\0') != std::string_view::npos) return HostPath{"", 3};
   std::string base;
   bool dosForm = true;
   bool trailing = !path.empty() && (path.back() == '\\' || path.back() == '/');

@@ -48,6 +48,12 @@ struct ProcessOptions {
   std::optional<rlim_t> fileSizeLimit;
 };
 
+inline ProcessOptions withArgs(std::vector<std::string> args) {
+  ProcessOptions options;
+  options.args = std::move(args);
+  return options;
+}
+
 struct ProcessResult {
   int exitCode = -1;  // -1 when the child ended by a signal
   int signal = 0;

@@ -1,0 +1,66 @@
+// The real program: its command line and its error exit.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "tests/support/fixture.h"
+
+namespace quelmark {
+namespace {
+
+using testing::FixtureFolder;
+using testing::runQuelmark;
+using testing::withArgs;
+
+TEST(ProgramTest, HelpAndVersionReadNothing) {
+  FixtureFolder folder;
+  for (const char* arg : {"--help", "-h"}) {
+    auto result = runQuelmark(folder.path(), withArgs({arg}));
+    EXPECT_EQ(result.exitCode, 0) << arg;
+    EXPECT_NE(result.out.find("base.lst"), std::string::npos) << arg;
+  }
+  auto version = runQuelmark(folder.path(), withArgs({"--version"}));
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_TRUE(std::regex_match(version.out, std::regex("quelmark [0-9.]+\n")));
+}
+
+TEST(ProgramTest, AnyOtherArgumentIsRefusedWithoutARun) {
+  FixtureFolder folder;
+  folder.write("quelmark.ini", std::string("TOSSER=GECHO\r\n"));
+  folder.write("base.lst", std::string("A a x\r\n"));
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{"--bogus"}, {"base.lst"}, {"--help", "--version"}, {""}}) {
+    auto result = runQuelmark(folder.path(), withArgs(args));
+    EXPECT_EQ(result.exitCode, 64) << args[0];
+    EXPECT_EQ(result.out, "") << args[0];
+    EXPECT_NE(result.err.find("quelmark:"), std::string::npos) << args[0];
+  }
+  EXPECT_FALSE(folder.exists("A"));  // no message directory made
+}
+
+TEST(ProgramTest, AMissingBaseListEndsTheRunWithCode7) {
+  FixtureFolder folder;
+  folder.write("quelmark.ini", std::string(""));
+  auto result = runQuelmark(folder.path());
+  EXPECT_EQ(result.exitCode, 7);
+  std::smatch match;
+  ASSERT_TRUE(std::regex_search(
+      result.out, match,
+      std::regex("\n  Error #7: Error reading BASE\\.LST at [0-9A-F]{4}:[0-9A-F]{4}\\.\n")))
+      << result.out;
+}
+
+TEST(ProgramTest, ARunWithoutKindsCreatesTheMessageDirectories) {
+  FixtureFolder folder;
+  folder.write("quelmark.ini", std::string("ECHOMAILPATH=msgs\\\r\n"));
+  folder.makeDirectory("MSGS");
+  folder.write("base.lst", std::string("; two bases\r\nGENERAL general General chat\r\n"
+                                       "LOCAL localchat Local chat\r\n"));
+  auto result = runQuelmark(folder.path());
+  EXPECT_EQ(result.exitCode, 0) << result.out;
+  EXPECT_TRUE(folder.isDirectory("MSGS/general")) << result.out;
+  EXPECT_TRUE(folder.isDirectory("MSGS/localcha"));
+}
+
+}  // namespace
+}  // namespace quelmark

@@ -1,0 +1,163 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/stop.h"
+#include "tests/support/fixture.h"
+
+namespace quelmark {
+namespace {
+
+using testing::FixtureFolder;
+
+std::vector<std::string> readAllLines(const FixtureFolder& folder, const std::string& bytes) {
+  folder.write("list.txt", bytes);
+  TextFile file;
+  EXPECT_EQ(file.open(folder.paths(), "list.txt"), 0);
+  std::vector<std::string> lines;
+  Text line;
+  while (file.readLine(line)) lines.push_back(line.str());
+  return lines;
+}
+
+TEST(TextFileTest, LineEndsAndTheEndOfTheFile) {
+  FixtureFolder folder;
+  using Lines = std::vector<std::string>;
+  struct Case {
+    std::string bytes;
+    Lines lines;
+  } cases[] = {
+      {"", {}},
+      {"a", {"a"}},
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\rb\nc\r\n", {"a", "b", "c"}},
+      {"a\n\rb", {"a", "", "b"}},
+      {"a\r\r\nb", {"a", "", "b"}},
+      {"\r\n\r\n", {"", ""}},
+      {"a\r\nb\x1a"
+       "c\r\nd",
+       {"a", "b"}},
+      {"\x1a"
+       "a",
+       {}},
+      {std::string("a\0b\r\n", 5), {std::string("a\0b", 3)}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(readAllLines(folder, c.bytes), c.lines) << "bytes '" << c.bytes << "'";
+  }
+}
+
+TEST(TextFileTest, KeepsTheFirst255CharactersOfALine) {
+  FixtureFolder folder;
+  std::string longLine(100 * 1024, 'x');
+  longLine[254] = 'y';
+  longLine[255] = 'z';
+  auto lines = readAllLines(folder, longLine + "\r\nnext\r\n" + longLine);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].size(), 255u);
+  EXPECT_EQ(lines[0].back(), 'y');
+  EXPECT_EQ(lines[1], "next");
+  EXPECT_EQ(lines[2].size(), 255u);
+}
+
+TEST(TextFileTest, CrLfAcrossTheReadBufferCountsAsOneLineEnd) {
+  FixtureFolder folder;
+  std::string bytes(64 * 1024 - 1, 'a');
+  bytes += "\r\nb";
+  auto lines = readAllLines(folder, bytes);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1], "b");
+}
+
+TEST(TextFileTest, RewindReadsFromTheStartAgain) {
+  FixtureFolder folder;
+  folder.write("base.lst",
+               "one\r\ntwo\x1a"
+               "three");
+  TextFile file;
+  ASSERT_EQ(file.open(folder.paths(), "BASE.LST"), 0);
+  Text line;
+  while (file.readLine(line)) {
+  }
+  file.rewind();
+  ASSERT_TRUE(file.readLine(line));
+  EXPECT_EQ(line, "one");
+}
+
+TEST(TextFileTest, OpenFailuresGiveTheHostCode) {
+  FixtureFolder folder;
+  TextFile file;
+  EXPECT_EQ(file.open(folder.paths(), "missing.txt"), 2);
+  EXPECT_EQ(file.open(folder.paths(), "nodir\\missing.txt"), 3);
+  EXPECT_EQ(file.open(folder.paths(), "Q:\\missing.txt"), 15);
+  folder.makeDirectory("adir");
+  EXPECT_EQ(file.open(folder.paths(), "adir"), 5);
+}
+
+Stop stopOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Stop& stop) {
+    return stop;
+  }
+  ADD_FAILURE() << "no stop";
+  return Stop{};
+}
+
+TEST(DataFileTest, OpensOnlyExistingFilesAndNeverTruncates) {
+  FixtureFolder folder;
+  DataFile file;
+  EXPECT_EQ(file.open(folder.paths(), "MBASES.DAT"), 2);
+  EXPECT_FALSE(folder.exists("MBASES.DAT"));
+
+  folder.write("mbases.dat", std::string("abcdef"));
+  ASSERT_EQ(file.open(folder.paths(), "MBASES.DAT"), 0);
+  EXPECT_EQ(file.size(), 6u);
+  std::vector<std::uint8_t> bytes(4);
+  EXPECT_EQ(file.readAt(4, bytes), 2u);
+  file.writeAt(6, std::vector<std::uint8_t>{'g'});
+  file.close();
+  EXPECT_EQ(folder.read("mbases.dat"), "abcdefg");
+}
+
+TEST(DataFileTest, FailedOperationsStopWithTheirCodes) {
+  FixtureFolder folder;
+  folder.write("data.dat", std::string("abc"));
+  DataFile file;
+  ASSERT_EQ(file.open(folder.paths(), "data.dat"), 0);
+  std::vector<std::uint8_t> four(4);
+  EXPECT_EQ(stopOf([&] { file.readExactAt(0, four); }).code, 100);
+  file.close();
+  EXPECT_EQ(stopOf([&] { file.size(); }).code, 103);
+  EXPECT_EQ(stopOf([&] { file.writeAt(0, four); }).code, 103);
+}
+
+TEST(DataFileTest, DenyWriteFailsWhileAnotherHoldsTheLock) {
+  FixtureFolder folder;
+  folder.write("AREAFILE.GE", std::string("header"));
+  DataFile first;
+  ASSERT_EQ(first.open(folder.paths(), "AREAFILE.GE", DataFile::Sharing::denyWrite), 0);
+  DataFile second;
+  EXPECT_NE(second.open(folder.paths(), "AREAFILE.GE", DataFile::Sharing::denyWrite), 0);
+  first.close();
+  EXPECT_EQ(second.open(folder.paths(), "AREAFILE.GE", DataFile::Sharing::denyWrite), 0);
+}
+
+TEST(StopTest, TheSamePlaceGivesTheSameAddress) {
+  Stop a = stopOf([] { fatalReadError("BASE.LST"); });
+  Stop b = stopOf([] { fatalReadError("QUELMARK.INI"); });
+  EXPECT_EQ(a.code, 7);
+  EXPECT_EQ(a.message, "Error reading BASE.LST");
+  ASSERT_TRUE(a.address && b.address);
+  EXPECT_EQ(*a.address, *b.address);
+  Stop c = stopOf([] { raiseStop(100); });
+  EXPECT_NE(*c.address, *a.address);
+}
+
+}  // namespace
+}  // namespace quelmark
