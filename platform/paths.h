@@ -33,7 +33,7 @@ struct PathMap {
 
 struct HostPath {
   std::string path;        // valid when error is 0
-  std::int16_t error = 0;  // 15 for a drive without a DRIVEX key
+  std::int16_t error = 0;  // 15 for a drive without a DRIVEX key, 3 for a NUL in it
 };
 
 // Cuts one DOS name to 8 characters before its first dot and 3 after it.
