@@ -65,6 +65,29 @@ TEST(TextFileTest, KeepsTheFirst255CharactersOfALine) {
   EXPECT_EQ(lines[2].size(), 255u);
 }
 
+TEST(TextFileTest, ArbitraryBytesAreReadByTheSameRules) {
+  FixtureFolder folder;
+  std::string bytes;
+  std::uint32_t seed = 12345;
+  for (int i = 0; i < 300000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    char c = static_cast<char>(seed >> 24);
+    bytes.push_back(c == 0x1A ? 'z' : c);  // keep the whole file in play
+  }
+  auto lines = readAllLines(folder, bytes);
+  std::size_t ends = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) ++ends;
+    if (bytes[i] == '\r') ++ends;
+  }
+  bool lastLineOpen = bytes.back() != '\r' && bytes.back() != '\n';
+  EXPECT_EQ(lines.size(), ends + (lastLineOpen ? 1 : 0));
+  for (const std::string& line : lines) {
+    EXPECT_LE(line.size(), 255u);
+    EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos);
+  }
+}
+
 TEST(TextFileTest, CrLfAcrossTheReadBufferCountsAsOneLineEnd) {
   FixtureFolder folder;
   std::string bytes(64 * 1024 - 1, 'a');
