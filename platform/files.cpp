@@ -149,27 +149,42 @@ DataFile::~DataFile() {
 std::int16_t DataFile::open(const PathMap& map, const Text& path, Sharing sharing) {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  memory_ = nullptr;
+  overlay_ = map.overlay;
   int fd = -1;
-  std::int16_t error = openExisting(map, path, O_RDWR, fd, hostPath_);
+  std::int16_t error = openExisting(map, path, overlay_ ? O_RDONLY : O_RDWR, fd, hostPath_);
   if (error != 0) return error;
-  if (sharing == Sharing::denyWrite) {
+  if (overlay_ != nullptr && faccessat(AT_FDCWD, hostPath_.c_str(), W_OK, AT_EACCESS) != 0) {
+    error = hostErrorCode(errno, hostPath_);
+  }
+  if (error == 0 && sharing == Sharing::denyWrite) {
     struct flock lock {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
     lock.l_start = 0;
     lock.l_len = 0;
-    if (fcntl(fd, F_OFD_SETLK, &lock) != 0) {
-      int lockError = errno;
-      ::close(fd);
-      return lockError == EAGAIN || lockError == EACCES ? 5 : hostErrorCode(lockError, hostPath_);
+    if (overlay_ != nullptr) {
+      // A dry run asks whether the lock could be had, and takes none.
+      if (fcntl(fd, F_OFD_GETLK, &lock) != 0 || lock.l_type != F_UNLCK) error = 5;
+    } else if (fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+      error = errno == EAGAIN || errno == EACCES ? 5 : hostErrorCode(errno, hostPath_);
     }
   }
+  if (error != 0) {
+    ::close(fd);
+    return error;
+  }
   fd_ = fd;
+  if (overlay_ != nullptr) {
+    auto written = overlay_->files.find(hostPath_);
+    if (written != overlay_->files.end()) memory_ = &written->second;
+  }
   return 0;
 }
 
 std::uint64_t DataFile::size(Where where) const {
   if (fd_ < 0) raiseStop(kNotOpen, where);
+  if (memory_ != nullptr) return memory_->size();
   struct stat st {};
   if (fstat(fd_, &st) != 0) raiseStop(kReadFault, where);
   return static_cast<std::uint64_t>(st.st_size);
@@ -177,6 +192,12 @@ std::uint64_t DataFile::size(Where where) const {
 
 std::size_t DataFile::readAt(std::uint64_t offset, Bytes into, Where where) const {
   if (fd_ < 0) raiseStop(kNotOpen, where);
+  if (memory_ != nullptr) {
+    if (offset >= memory_->size()) return 0;
+    std::size_t count = std::min<std::uint64_t>(into.size(), memory_->size() - offset);
+    std::copy_n(memory_->begin() + static_cast<std::ptrdiff_t>(offset), count, into.begin());
+    return count;
+  }
   std::size_t done = 0;
   while (done < into.size()) {
     ssize_t got =
@@ -195,6 +216,16 @@ void DataFile::readExactAt(std::uint64_t offset, Bytes into, Where where) const 
 
 void DataFile::writeAt(std::uint64_t offset, ConstBytes from, Where where) {
   if (fd_ < 0) raiseStop(kNotOpen, where);
+  if (overlay_ != nullptr) {
+    if (memory_ == nullptr) {
+      std::vector<std::uint8_t> content(size(where));
+      readExactAt(0, content, where);
+      memory_ = &(overlay_->files[hostPath_] = std::move(content));
+    }
+    if (memory_->size() < offset + from.size()) memory_->resize(offset + from.size());
+    std::copy(from.begin(), from.end(), memory_->begin() + static_cast<std::ptrdiff_t>(offset));
+    return;
+  }
   std::uint64_t sizeBefore = size(where);
   std::size_t done = 0;
   while (done < from.size()) {
@@ -219,6 +250,7 @@ void DataFile::close(Where where) {
   if (fd_ < 0) raiseStop(kNotOpen, where);
   int fd = fd_;
   fd_ = -1;
+  memory_ = nullptr;
   if (::close(fd) != 0) raiseStop(162, where);
 }
 

@@ -61,7 +61,8 @@ class DataFile {
   enum class Sharing { shared, denyWrite };
   // Gives 0 or the host error code. With denyWrite the file takes a
   // non-blocking exclusive lock (an open file description lock), and the
-  // open fails while another process holds a conflicting one.
+  // open fails while another process holds a conflicting one. Under an
+  // overlay (PathMap::overlay) the same checks are made without a lock.
   std::int16_t open(const PathMap& map, const Text& path, Sharing sharing = Sharing::shared);
   bool isOpen() const { return fd_ >= 0; }
   const std::string& hostPath() const { return hostPath_; }
@@ -81,6 +82,10 @@ class DataFile {
  private:
   int fd_ = -1;
   std::string hostPath_;
+  // Under a dry run's overlay the file is open for reading only, and its
+  // content moves into the overlay at the first write.
+  Overlay* overlay_ = nullptr;
+  std::vector<std::uint8_t>* memory_ = nullptr;
 };
 
 }  // namespace quelmark

@@ -171,6 +171,42 @@ TEST(DataFileTest, DenyWriteFailsWhileAnotherHoldsTheLock) {
   EXPECT_EQ(second.open(folder.paths(), "AREAFILE.GE", DataFile::Sharing::denyWrite), 0);
 }
 
+TEST(OverlayTest, WritesAndDirectoriesStayInMemory) {
+  FixtureFolder folder;
+  folder.write("DATA/MBASES.DAT", std::string("abc"));
+  Overlay overlay;
+  PathMap map = folder.paths();
+  map.overlay = &overlay;
+
+  DataFile file;
+  ASSERT_EQ(file.open(map, "data\\mbases.dat"), 0);
+  file.writeAt(1, std::vector<std::uint8_t>{'X', 'Y', 'Z'});
+  std::vector<std::uint8_t> bytes(4);
+  EXPECT_EQ(file.readAt(0, bytes), 4u);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "aXYZ");
+  EXPECT_EQ(file.size(), 4u);
+  file.close();
+  EXPECT_EQ(folder.read("DATA/MBASES.DAT"), "abc");
+  ASSERT_EQ(file.open(map, "DATA\\MBASES.DAT"), 0);
+  EXPECT_EQ(file.size(), 4u);  // the overlay's content, reopened
+
+  EXPECT_EQ(makeDirectory(map, "DATA\\NEW"), 0);
+  EXPECT_TRUE(fileExists(map, "DATA\\NEW"));
+  EXPECT_EQ(makeDirectory(map, "DATA\\NEW\\DEEPER"), 0);  // inside a recorded one
+  EXPECT_EQ(makeDirectory(map, "DATA\\NEW"), 5);
+  EXPECT_EQ(makeDirectory(map, "NODIR\\NEW"), 3);
+  EXPECT_FALSE(folder.exists("DATA/NEW"));
+  EXPECT_EQ(overlay.directories.size(), 2u);
+
+  // The checks of a real open still hold, the lock among them.
+  DataFile holder;
+  PathMap real = folder.paths();
+  ASSERT_EQ(holder.open(real, "DATA\\MBASES.DAT", DataFile::Sharing::denyWrite), 0);
+  DataFile blocked;
+  EXPECT_EQ(blocked.open(map, "DATA\\MBASES.DAT", DataFile::Sharing::denyWrite), 5);
+  EXPECT_EQ(blocked.open(map, "DATA\\MISSING.DAT"), 2);
+}
+
 TEST(StopTest, TheSamePlaceGivesTheSameAddress) {
   Stop a = stopOf([] { fatalReadError("BASE.LST"); });
   Stop b = stopOf([] { fatalReadError("QUELMARK.INI"); });

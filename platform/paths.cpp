@@ -1,6 +1,7 @@
 #include "platform/paths.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -107,20 +108,51 @@ HostPath resolvePath(const PathMap& map, const Text& text) {
   return HostPath{host, 0};
 }
 
+namespace {
+
+std::string withoutTrailingSlash(std::string name) {
+  while (name.size() > 1 && name.back() == '/') name.pop_back();
+  return name;
+}
+
+std::string parentOf(const std::string& name) {
+  std::size_t slash = name.find_last_of('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+}
+
+bool existsOnHost(const PathMap& map, const std::string& name) {
+  struct stat st {};
+  return lstat(name.c_str(), &st) == 0 ||
+         (map.overlay != nullptr && map.overlay->directories.count(name) != 0);
+}
+
+// The checks mkdir would make, for a directory that is only recorded.
+std::int16_t recordDirectory(Overlay& overlay, const PathMap& map, const std::string& name) {
+  if (existsOnHost(map, name)) return 5;
+  std::string parent = parentOf(name);
+  if (overlay.directories.count(parent) == 0) {
+    struct stat st {};
+    if (stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return 3;
+    if (faccessat(AT_FDCWD, parent.c_str(), W_OK, AT_EACCESS) != 0) {
+      return hostErrorCode(errno, name);
+    }
+  }
+  overlay.directories.insert(name);
+  return 0;
+}
+
+}  // namespace
+
 bool fileExists(const PathMap& map, const Text& path) {
   HostPath host = resolvePath(map, path);
-  if (host.error != 0) return false;
-  std::string name = host.path;
-  while (name.size() > 1 && name.back() == '/') name.pop_back();
-  struct stat st {};
-  return lstat(name.c_str(), &st) == 0;
+  return host.error == 0 && existsOnHost(map, withoutTrailingSlash(host.path));
 }
 
 std::int16_t makeDirectory(const PathMap& map, const Text& path) {
   HostPath host = resolvePath(map, path);
   if (host.error != 0) return host.error;
-  std::string name = host.path;
-  while (name.size() > 1 && name.back() == '/') name.pop_back();
+  std::string name = withoutTrailingSlash(host.path);
+  if (map.overlay != nullptr) return recordDirectory(*map.overlay, map, name);
   if (mkdir(name.c_str(), 0777) == 0) return 0;
   return hostErrorCode(errno, name);
 }

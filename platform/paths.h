@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/overlay.h"
 #include "text/text.h"
 
 namespace quelmark {
@@ -29,6 +30,8 @@ struct PathMap {
   // The host directory that relative paths (and relative DRIVEX values)
   // start from; the process's current directory in a real run.
   std::string currentDir = ".";
+  // Set for a dry run: writes and new directories go here, not to disk.
+  Overlay* overlay = nullptr;
 };
 
 struct HostPath {
