@@ -7,17 +7,15 @@
 #define QUELMARK_PLATFORM_FILES_H_
 
 #include <cstdint>
-#include <source_location>
 #include <string>
 #include <vector>
 
 #include "platform/paths.h"
+#include "platform/stop.h"
 #include "text/bytes.h"
 #include "text/text.h"
 
 namespace quelmark {
-
-using Where = std::source_location;
 
 // A DOS text file. A line ends at CR, CR LF or a lone LF; Ctrl-Z (0x1A) or
 // the physical end ends the file; only the first 255 characters of a line

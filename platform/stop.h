@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <source_location>
 
 #include "text/text.h"
 
@@ -29,7 +28,19 @@ struct FailureAddress {
   friend bool operator==(const FailureAddress&, const FailureAddress&) = default;
 };
 
-FailureAddress failureAddressOf(const std::source_location& where);
+// A place in the source, taken at the call site as a default argument.
+// (Our own rather than std::source_location, which not every compiler
+// that builds the fuzz targets has.)
+struct Where {
+  const char* file = "";
+  unsigned line = 0;
+  static constexpr Where current(const char* file = __builtin_FILE(),
+                                 unsigned line = __builtin_LINE()) {
+    return Where{file, line};
+  }
+};
+
+FailureAddress failureAddressOf(const Where& where);
 
 struct Stop {
   std::int16_t code = 0;
@@ -40,11 +51,9 @@ struct Stop {
 };
 
 // Stops the run with a host I/O result or another code without a text.
-[[noreturn]] void raiseStop(std::int16_t code,
-                            std::source_location where = std::source_location::current());
+[[noreturn]] void raiseStop(std::int16_t code, Where where = Where::current());
 // Stops the run with a code of the program's own and its text.
-[[noreturn]] void raiseStop(std::int16_t code, const Text& message,
-                            std::source_location where = std::source_location::current());
+[[noreturn]] void raiseStop(std::int16_t code, const Text& message, Where where = Where::current());
 // "Error reading " + name, code 7, always from this one place.
 [[noreturn]] void fatalReadError(const Text& name);
 
