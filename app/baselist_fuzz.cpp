@@ -1,0 +1,57 @@
+// Fuzzes the base list: any bytes are read as DOS text lines, each line is
+// sorted and split, and a split base line joins back to the line it came
+// from (the tag upper-cased).
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "app/baselist.h"
+#include "text/helpers.h"
+
+namespace {
+
+const std::string& folder() {
+  static const std::string path = [] {
+    char pattern[] = "/tmp/quelmark-fuzz-XXXXXX";
+    return std::string(mkdtemp(pattern));
+  }();
+  return path;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace quelmark;
+  {
+    std::ofstream out(folder() + "/base.lst", std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
+  PathMap paths;
+  paths.currentDir = folder();
+  TextFile list;
+  if (list.open(paths, "BASE.LST") != 0) std::abort();
+  std::uint32_t counted = countBaseLines(list);
+  list.rewind();
+  std::uint32_t seen = 0;
+  Text line;
+  while (list.readLine(line)) {
+    if (line.size() > Text::kMaxLength) std::abort();
+    if (classifyLine(line) != LineKind::base) continue;
+    ++seen;
+    BaseLine base = splitBaseLine(line);
+    std::string joined = base.tag.str();
+    if (base.tag.size() < line.size()) joined += " " + base.fileName.str();
+    if (base.tag.size() + 1 + base.fileName.size() < line.size())
+      joined += " " + base.description.str();
+    if (Text(joined) !=
+        upperCase(line.first(base.tag.size())) + line.from(base.tag.size()).view()) {
+      std::abort();
+    }
+  }
+  if (seen != counted) std::abort();
+  return 0;
+}
