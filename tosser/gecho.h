@@ -1,5 +1,6 @@
 // GEcho: the area file AREAFILE.GE (a header, then areas of one record and
-// the connection entries each) and its index AREAFILE.GEX.
+// the connection entries each) and its index AREAFILE.GEX. Both files are
+// only ever appended to; every number in them is little-endian.
 #ifndef QUELMARK_TOSSER_GECHO_H_
 #define QUELMARK_TOSSER_GECHO_H_
 
@@ -10,11 +11,24 @@
 #include "platform/files.h"
 #include "settings/connections.h"
 #include "settings/settings.h"
+#include "text/bytes.h"
 #include "text/text.h"
 
 namespace quelmark {
 
-// One area record as the run-wide image; texts are zero-terminated.
+// The first six bytes of AREAFILE.GE; the rest of the header is not ours.
+struct GechoAreaFileHeader {
+  static constexpr std::size_t kSize = 6;
+  std::uint16_t headerSize = 0;       // at least 6
+  std::uint16_t recordSize = 0;       // at least 244
+  std::uint16_t connectionSlots = 0;  // entries behind every area record
+};
+void encodeGechoHeader(const GechoAreaFileHeader& header, Bytes into);
+GechoAreaFileHeader decodeGechoHeader(ConstBytes from);
+
+// One area record as the run-wide image; texts are zero-terminated. A fill
+// writes only its own fields, so bytes behind a terminator keep the tail of
+// an earlier, longer text.
 struct GechoAreaRecord {
   static constexpr std::size_t kSize = 244;
   std::array<std::uint8_t, kSize> bytes{};
@@ -25,9 +39,19 @@ struct GechoAreaRecord {
   std::uint8_t group() const;
 };
 
+// One node of an area's connection slots, nine bytes.
+struct GechoConnectionEntry {
+  static constexpr std::size_t kSize = 9;
+  std::array<std::uint8_t, kSize> bytes{};
+};
+GechoConnectionEntry encodeConnectionEntry(const NodeAddress& address);
+
 struct GechoIndexEntry {
   static constexpr std::size_t kSize = 10;
   std::array<std::uint8_t, kSize> bytes{};
+
+  std::uint32_t recordOffset() const;
+  void setRecordOffset(std::uint32_t offset);
 };
 
 struct GechoState {
@@ -43,6 +67,12 @@ struct GechoState {
 // Step 9 of the run: opens the index, then the area file, both under
 // tosserPath and locked against other writers, and checks the header.
 void openGechoFiles(GechoState& gecho, const Settings& settings);
+// The three steps of openGechoFiles. A file that cannot be opened (missing,
+// or locked by another writer) stops with 7 and its name.
+void openGechoIndex(GechoState& gecho, const PathMap& paths, const Text& tosserPath);
+void openGechoAreaFile(GechoState& gecho, const PathMap& paths, const Text& tosserPath);
+// Fewer than six bytes stop with 8, a header or record size too small with 9.
+void checkGechoHeader(GechoState& gecho);
 
 // The tosser half of filling the templates from one base's settings.
 void fillGechoTemplate(GechoAreaRecord& record, const BaseSettings& base);
