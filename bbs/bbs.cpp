@@ -1,29 +1,111 @@
 #include "bbs/bbs.h"
 
+#include "bbs/insertion.h"
+#include "platform/stop.h"
+#include "text/helpers.h"
+
 namespace quelmark {
 
-// Placeholder until the message base files land.
-Text buildMessagePath(const Text& echomailPath, const Text& fileName) {
-  return echomailPath + fileName + "\\";
+namespace {
+
+// A file whose length is not a whole number of its records is another
+// version of the format, or damaged: a later version of the Renegade
+// package has a longer configuration record, its fields further on, and
+// writing our records into such files would destroy a board.
+void requireWholeRecords(std::uint64_t size, std::size_t recordSize, const char* name,
+                         Where where = Where::current()) {
+  if (size % recordSize != 0) {
+    raiseStop(stopcode::kIncompatibleSize, Text("Incompatible ") + name + " record size", where);
+  }
 }
-void loadRenegadeConfig(BbsState&, Settings&) {}
-void openBbsFiles(BbsState&, Settings&) {}
-void fillRenegadeTemplate(RenegadeAreaRecord&, const BaseSettings&) {}
-void fillIniquityTemplate(IniquityAreaRecord&, const BaseSettings&) {}
-void buildRenegadeRecord(BbsState&, BbsKind, const Text&, const Text&, const Text&) {}
-void buildIniquityRecord(IniquityAreaRecord&, const Text&, const Text&, const Text&) {}
-void insertBbsRecord(BbsState&, BbsKind, std::int32_t) {}
-void closeBbsFiles(BbsState&, BbsKind) {}
-Text RenegadeConfig::dataDirectory() const { return Text(); }
-Text RenegadeConfig::messageRoot() const { return Text(); }
-NodeAddress RenegadeConfig::address(std::size_t) const { return NodeAddress{}; }
-Text RenegadeAreaRecord::name() const { return Text(); }
-Text RenegadeAreaRecord::fileName() const { return Text(); }
-Text RenegadeAreaRecord::messagePath() const { return Text(); }
-Text RenegadeAreaRecord::acs() const { return Text(); }
-std::uint8_t RenegadeAreaRecord::anonymous() const { return 0; }
-std::uint8_t RenegadeAreaRecord::aka() const { return 0; }
-Text RenegadeAreaRecord::originLine() const { return Text(); }
-Text IniquityConfig::dataDirectory() const { return Text(); }
+
+void openMessageFile(DataFile& file, const PathMap& paths, const Text& directory,
+                     std::size_t recordSize, const char* name) {
+  if (file.open(paths, addTrailingBackslash(directory) + name) != 0) fatalReadError(name);
+  requireWholeRecords(file.size(), recordSize, name);
+}
+
+// The open and the read of record 0 are tested together: a file that
+// cannot be opened and one shorter than a record are both "Error reading".
+void loadIniquityConfig(BbsState& bbs, const Settings& settings) {
+  constexpr const char* kName = "INIQUITY.DAT";
+  DataFile config;
+  if (config.open(settings.paths, addTrailingBackslash(settings.run.bbsPath) + "iniquity.dat") !=
+      0) {
+    fatalReadError(kName);
+  }
+  std::uint64_t size = config.size();
+  if (size < IniquityConfig::kSize) fatalReadError(kName);
+  requireWholeRecords(size, IniquityConfig::kSize, kName);
+  if (config.readAt(0, bbs.iniquityConfig.bytes) != IniquityConfig::kSize) fatalReadError(kName);
+  config.close();
+}
+
+}  // namespace
+
+void loadRenegadeConfig(BbsState& bbs, Settings& settings) {
+  DataFile config;
+  if (config.open(settings.paths, addTrailingBackslash(settings.run.bbsPath) + "RENEGADE.DAT") !=
+      0) {
+    fatalReadError("RENEGADE.DAT");
+  }
+  // Shorter than one record is a read error (100) below, whatever its length.
+  std::uint64_t size = config.size();
+  if (size >= RenegadeConfig::kSize)
+    requireWholeRecords(size, RenegadeConfig::kSize, "RENEGADE.DAT");
+  config.readExactAt(0, bbs.renegadeConfig.bytes);
+  config.close();
+  bbs.renegadeDataDirectory = addTrailingBackslash(bbs.renegadeConfig.dataDirectory());
+  settings.run.echomailPath = addTrailingBackslash(bbs.renegadeConfig.messageRoot());
+}
+
+void openBbsFiles(BbsState& bbs, Settings& settings) {
+  std::uint64_t count = 0;
+  switch (settings.run.bbsKind) {
+    case BbsKind::none:
+      return;
+    case BbsKind::renegade:
+      openMessageFile(bbs.messageBases, settings.paths, bbs.renegadeDataDirectory,
+                      RenegadeAreaRecord::kSize, "MBASES.DAT");
+      count = recordCount(bbs.messageBases, RenegadeAreaRecord::kSize);
+      break;
+    case BbsKind::iniquity:
+      loadIniquityConfig(bbs, settings);
+      openMessageFile(bbs.messageAreas, settings.paths, bbs.iniquityConfig.dataDirectory(),
+                      IniquityAreaRecord::kSize, "MSGAREA.DAT");
+      count = recordCount(bbs.messageAreas, IniquityAreaRecord::kSize);
+      break;
+  }
+  // Once, here; END in a later override line is resolved at each insertion.
+  if (settings.run.insertPosition == kInsertAtEnd) {
+    settings.run.insertPosition = static_cast<std::int32_t>(count + 1);
+  }
+}
+
+void insertBbsRecord(BbsState& bbs, BbsKind kind, std::int32_t position) {
+  switch (kind) {
+    case BbsKind::none:
+      return;
+    case BbsKind::renegade:
+      insertRecord(bbs.messageBases, bbs.renegadeTemplate.bytes, position);
+      return;
+    case BbsKind::iniquity:
+      insertRecord(bbs.messageAreas, bbs.iniquityTemplate.bytes, position);
+      return;
+  }
+}
+
+void closeBbsFiles(BbsState& bbs, BbsKind kind) {
+  switch (kind) {
+    case BbsKind::none:
+      return;
+    case BbsKind::renegade:
+      bbs.messageBases.close();
+      return;
+    case BbsKind::iniquity:
+      bbs.messageAreas.close();
+      return;
+  }
+}
 
 }  // namespace quelmark

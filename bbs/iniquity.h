@@ -17,11 +17,19 @@ struct IniquityConfig {
   std::array<std::uint8_t, kSize> bytes{};
 
   Text dataDirectory() const;
+  // For building a configuration (the example setups, tests).
+  void setDataDirectory(const Text& directory);
 };
 
+// One record of MSGAREA.DAT, as the run-wide template that every base
+// overwrites field by field. (Field table in iniquity.cpp.)
 struct IniquityAreaRecord {
   static constexpr std::size_t kSize = 299;
   std::array<std::uint8_t, kSize> bytes{};
+
+  Text name() const;
+  Text fileName() const;
+  Text messagePath() const;
 };
 
 }  // namespace quelmark

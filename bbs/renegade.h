@@ -25,8 +25,14 @@ struct RenegadeConfig {
 
   Text dataDirectory() const;
   Text messageRoot() const;
-  // Entry k of the address table; k must be below kAddressCount.
+  // Entry k of the address table; the zero address for k from
+  // kAddressCount on, where the table has no entry.
   NodeAddress address(std::size_t k) const;
+
+  // For building a configuration (the example setups, tests).
+  void setDataDirectory(const Text& directory);
+  void setMessageRoot(const Text& directory);
+  void setAddress(std::size_t k, const NodeAddress& address);  // REQUIRES: k < kAddressCount
 };
 
 // One record of MBASES.DAT, as the run-wide template that every base
@@ -42,6 +48,7 @@ struct RenegadeAreaRecord {
   std::uint8_t anonymous() const;
   std::uint8_t aka() const;
   Text originLine() const;
+  std::uint16_t serialNumber() const;
 };
 
 }  // namespace quelmark

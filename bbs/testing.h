@@ -1,0 +1,61 @@
+// Helpers of the bbs tests: catching a stop, and files of numbered records
+// with a model of what inserting into them must give.
+#ifndef QUELMARK_BBS_TESTING_H_
+#define QUELMARK_BBS_TESTING_H_
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/stop.h"
+
+namespace quelmark::testing {
+
+// The stop that `action` ends with; a test failure if it returns.
+template <typename Action>
+Stop stopOf(Action&& action) {
+  try {
+    std::forward<Action>(action)();
+  } catch (const Stop& stop) {
+    return stop;
+  }
+  ADD_FAILURE() << "no stop";
+  return Stop{};
+}
+
+using Record = std::vector<std::uint8_t>;
+
+// Record `k` of a test file: its number in the first four bytes, then a
+// pattern of the number and the place, so a record moved, torn or lost shows.
+inline Record numberedRecord(std::size_t k, std::size_t size) {
+  Record record(size);
+  for (std::size_t i = 0; i < size; ++i) {
+    record[i] = static_cast<std::uint8_t>(i < 4 ? k >> (8 * i) : k * 31 + i * 7);
+  }
+  return record;
+}
+
+inline std::vector<Record> numberedRecords(std::size_t count, std::size_t size) {
+  std::vector<Record> records;
+  for (std::size_t k = 0; k < count; ++k) records.push_back(numberedRecord(k, size));
+  return records;
+}
+
+inline std::vector<std::uint8_t> join(const std::vector<Record>& records) {
+  std::vector<std::uint8_t> bytes;
+  for (const Record& record : records) bytes.insert(bytes.end(), record.begin(), record.end());
+  return bytes;
+}
+
+// Writes `text` into `bytes` from `at`: hand-written expected records.
+inline void place(std::span<std::uint8_t> bytes, std::size_t at, std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) bytes[at + i] = static_cast<std::uint8_t>(text[i]);
+}
+
+}  // namespace quelmark::testing
+
+#endif  // QUELMARK_BBS_TESTING_H_
