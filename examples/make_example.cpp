@@ -1,0 +1,200 @@
+// quelmark-make-example FOLDER: writes example boards for quelmark to work
+// on, every data file made by quelmark's own record codecs. Each setup is a
+// folder of its own under FOLDER, with its quelmark.ini and base.lst, the
+// package's configuration, a message base file that already holds a few
+// bases, and the message root. Drive C: of each setup is the setup folder
+// itself (DRIVEC=.), as a DOS emulator that mounts it would see it.
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bbs/bbs.h"
+#include "examples/setups.h"
+#include "platform/paths.h"
+#include "platform/stop.h"
+#include "text/helpers.h"
+
+namespace quelmark::examples {
+
+namespace fs = std::filesystem;
+
+void makeSetupFolder(const fs::path& folder) {
+  fs::create_directories(folder.parent_path());
+  if (!fs::create_directory(folder)) {
+    throw std::runtime_error(folder.string() + " exists already; it is left as it is");
+  }
+}
+
+void writeFile(const fs::path& file, std::string_view bytes) {
+  fs::create_directories(file.parent_path());
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + file.string());
+}
+
+void writeDosText(const fs::path& file, std::string_view lines) {
+  std::string dos;
+  for (char c : lines) {
+    if (c == '\n') dos += '\r';
+    dos += c;
+  }
+  writeFile(file, dos);
+}
+
+namespace {
+
+template <std::size_t N>
+std::string_view bytesOf(const std::array<std::uint8_t, N>& bytes) {
+  return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+void makeFolder(const PathMap& paths, const Text& dosPath) {
+  if (makeDirectory(paths, stripTrailingBackslash(dosPath)) != 0) {
+    throw std::runtime_error("cannot make " + dosPath.str());
+  }
+}
+
+// A base that the board had before quelmark ran.
+struct ExistingBase {
+  const char* description;
+  const char* fileName;
+  const char* acs;
+};
+
+// Appends the bases to an empty message base file through the same
+// template, codec and insertion as a run, so the serial numbers and every
+// fixed byte are what quelmark itself writes; makes the message root and
+// the bases' directories.
+void writeExistingBases(const fs::path& setup, BbsKind kind, const Text& file,
+                        const Text& messageRoot, const std::vector<ExistingBase>& bases) {
+  PathMap paths;
+  paths.currentDir = setup.string();
+  paths.drives[2] = setup.string();
+  makeFolder(paths, messageRoot);
+  BbsState bbs;
+  DataFile& data = kind == BbsKind::renegade ? bbs.messageBases : bbs.messageAreas;
+  if (data.open(paths, file) != 0) throw std::runtime_error("cannot open " + file.str());
+  for (const ExistingBase& base : bases) {
+    BaseSettings settings;
+    settings.acs = base.acs;
+    settings.postAcs = base.acs;
+    settings.maxMessages = 1000;
+    settings.originLine = "Example board";
+    settings.sponsor = "The sysop";
+    settings.flags = option::kAllowPrivate;
+    settings.textColor = 3;
+    settings.quoteColor = 11;
+    settings.tearColor = 9;
+    settings.originLineColor = 14;
+    fillRenegadeTemplate(bbs.renegadeTemplate, settings);
+    fillIniquityTemplate(bbs.iniquityTemplate, settings);
+    Text path = buildMessagePath(messageRoot, base.fileName);
+    buildRenegadeRecord(bbs, kind, base.description, base.fileName, path);
+    buildIniquityRecord(bbs.iniquityTemplate, base.description, base.fileName, path);
+    insertBbsRecord(bbs, kind, kInsertAtEnd);
+    makeFolder(paths, path);
+  }
+  data.close();
+}
+
+}  // namespace
+
+void writeRenegadeSetup(const fs::path& root) {
+  const fs::path setup = root / "renegade";
+  makeSetupFolder(setup);
+
+  RenegadeConfig config;
+  config.setDataDirectory("C:\\RG\\DATA");
+  config.setMessageRoot("C:\\RG\\MSGS");
+  config.setAddress(0, NodeAddress{1, 234, 5, 0});
+  config.setAddress(1, NodeAddress{21, 1, 100, 2});
+  writeFile(setup / "RG/RENEGADE.DAT", bytesOf(config.bytes));
+
+  writeFile(setup / "RG/DATA/MBASES.DAT", "");
+  writeExistingBases(setup, BbsKind::renegade, "C:\\RG\\DATA\\MBASES.DAT", "C:\\RG\\MSGS\\",
+                     {{"|11Local |03chat", "LOCAL", "s10"},
+                      {"Sysop messages", "SYSOP", "s255"},
+                      {"Board news", "NEWS", ""}});
+
+  writeDosText(setup / "quelmark.ini",
+               "; quelmark settings for the Renegade example: drive C: is this folder.\n"
+               "DRIVEC=.\n"
+               "BBSSOFTWARE=RENEGADE\n"
+               "BBSPATH=C:\\RG\n"
+               "; The new bases go in before the second base of MBASES.DAT.\n"
+               "INSERTBEFORE=2\n"
+               "ACS=s20\n"
+               "POSTACS=s30\n"
+               "MAXMESSAGES=500\n"
+               "ANONYMOUS=NO\n"
+               "ALLOWPRIVATE=TRUE\n"
+               "ADDORIGIN=TRUE\n"
+               "ORIGINLINE=quelmark example board\n"
+               "TEXTCOLOR=3\n"
+               "QUOTECOLOR=11\n"
+               "AKA=1\n");
+  writeDosText(setup / "base.lst",
+               "; New message bases: TAG FILENAME Description\n"
+               "RG_GENERAL GENERAL |11General |03chat\n"
+               "RG_HELP HELP Help and questions\n"
+               ":ACS=s50\n"
+               ":AKA=2\n"
+               "RG_SYSOPS SYSOPS Sysops only\n");
+}
+
+void writeIniquitySetup(const fs::path& root) {
+  const fs::path setup = root / "iniquity";
+  makeSetupFolder(setup);
+
+  IniquityConfig config;
+  config.setDataDirectory("C:\\IQ\\DATA\\");
+  writeFile(setup / "IQ/iniquity.dat", bytesOf(config.bytes));
+
+  writeFile(setup / "IQ/DATA/MSGAREA.DAT", "");
+  writeExistingBases(setup, BbsKind::iniquity, "C:\\IQ\\DATA\\MSGAREA.DAT", "C:\\IQ\\MSGS\\",
+                     {{"|14Local |07chat", "LOCAL", "s10"}, {"Sysop messages", "SYSOP", "s255"}});
+
+  writeDosText(setup / "quelmark.ini",
+               "; quelmark settings for the Iniquity example: drive C: is this folder.\n"
+               "DRIVEC=.\n"
+               "BBSSOFTWARE=INIQUITY\n"
+               "BBSPATH=C:\\IQ\n"
+               "; Iniquity keeps no message root: the settings name it.\n"
+               "ECHOMAILPATH=C:\\IQ\\MSGS\\\n"
+               "ACS=s20\n"
+               "POSTACS=s30\n"
+               "MAXMESSAGES=300\n"
+               "SPONSOR=The sysop\n"
+               "REALNAME=TRUE\n"
+               "ORIGINLINENUM=1\n");
+  writeDosText(setup / "base.lst",
+               "; New message bases: TAG FILENAME Description\n"
+               "IQ_GENERAL GENERAL |11General |03chat\n"
+               ":SPONSOR=Network coordinator\n"
+               "IQ_NET NETNEWS Network news\n");
+}
+
+}  // namespace quelmark::examples
+
+int main(int argc, char** argv) {
+  using namespace quelmark::examples;
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: quelmark-make-example FOLDER (writes FOLDER/renegade, ...)\n");
+    return 64;
+  }
+  const std::filesystem::path root = argv[1];
+  try {
+    writeRenegadeSetup(root);
+    writeIniquitySetup(root);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "quelmark-make-example: %s\n", error.what());
+    return 1;
+  } catch (const quelmark::Stop& stop) {
+    std::fprintf(stderr, "quelmark-make-example: stopped with code %d\n", stop.code);
+    return 1;
+  }
+  return 0;
+}
