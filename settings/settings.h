@@ -78,7 +78,8 @@ struct Settings {
 
 // Applies one key and value to `target` and, for the run-wide keys, to
 // `settings`. Unknown keys, unaccepted values and unreadable numbers are
-// passed over in silence.
+// passed over in silence. DRIVEA to DRIVEZ map a drive letter to the host
+// directory written; an empty value takes the drive away.
 void applySetting(Settings& settings, BaseSettings& target, const Text& key, const Text& value);
 
 struct KeyValue {

@@ -1,0 +1,181 @@
+// The keys of quelmark.ini and of the override lines, and what each one
+// accepts. A pair that fits no key, or a value a key does not take, changes
+// nothing and says nothing: a settings line can never end the run.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <type_traits>
+
+#include "settings/settings.h"
+#include "text/helpers.h"
+
+namespace quelmark {
+
+namespace {
+
+using Apply = void (*)(Settings&, BaseSettings&, const Text&);
+
+struct Key {
+  std::string_view name;
+  Apply apply;
+};
+
+template <std::uint16_t kBit>
+void applyOption(Settings&, BaseSettings& target, const Text& value) {
+  Text word = upperCase(value);
+  if (word == "TRUE") {
+    target.flags = static_cast<std::uint16_t>(target.flags | kBit);
+  } else if (word == "FALSE") {
+    target.flags = static_cast<std::uint16_t>(target.flags & ~kBit);
+  }
+}
+
+template <Text BaseSettings::*kField, std::size_t kWidth>
+void applyText(Settings&, BaseSettings& target, const Text& value) {
+  target.*kField = value.first(kWidth);
+}
+
+// The field takes the low 8 or 16 bits, as wide as it is.
+template <auto kField>
+void applyNumber(Settings&, BaseSettings& target, const Text& value) {
+  using Field = std::remove_reference_t<decltype(target.*kField)>;
+  target.*kField = static_cast<Field>(textToInt(value));
+}
+
+// The index of `value` (any case) among `words`.
+template <std::size_t kCount>
+std::optional<std::size_t> wordIndex(const Text& value,
+                                     const std::array<std::string_view, kCount>& words) {
+  Text word = upperCase(value);
+  for (std::size_t i = 0; i < kCount; ++i) {
+    if (word == words[i]) return i;
+  }
+  return std::nullopt;
+}
+
+void applyInsertBefore(Settings& settings, BaseSettings&, const Text& value) {
+  if (upperCase(value) == "END") {
+    settings.run.insertPosition = kInsertAtEnd;
+  } else {
+    settings.run.insertPosition = static_cast<std::int16_t>(textToInt(value));
+  }
+}
+
+void applyBbsPath(Settings& settings, BaseSettings&, const Text& value) {
+  settings.run.bbsPath = addTrailingBackslash(value);
+}
+
+void applyTosserPath(Settings& settings, BaseSettings&, const Text& value) {
+  settings.run.tosserPath = addTrailingBackslash(value);
+}
+
+void applyAnonymous(Settings&, BaseSettings& target, const Text& value) {
+  static constexpr std::array<std::string_view, 5> kWords = {"NO", "ASK", "FORCED", "DEARABBY",
+                                                             "ANYNAME"};
+  if (auto index = wordIndex(value, kWords)) target.anonymous = static_cast<std::uint8_t>(*index);
+}
+
+// The key counts from 1, the field from 0: AKA 0 and an empty AKA wrap to 255.
+void applyAka(Settings&, BaseSettings& target, const Text& value) {
+  target.aka = static_cast<std::uint8_t>(textToInt(value) - 1);
+}
+
+void applyConnection(Settings& settings, BaseSettings&, const Text& value) {
+  addConnection(settings.connections, value);
+}
+
+// An empty value has no first character: no group.
+void applyGroup(Settings& settings, BaseSettings&, const Text& value) {
+  settings.run.groupLetter = value.empty() ? 0 : value.byteAt(0);
+}
+
+void applyBbsSoftware(Settings& settings, BaseSettings&, const Text& value) {
+  static constexpr std::array<std::string_view, 2> kWords = {"RENEGADE", "INIQUITY"};
+  if (auto index = wordIndex(value, kWords)) {
+    settings.run.bbsKind = *index == 0 ? BbsKind::renegade : BbsKind::iniquity;
+  }
+}
+
+void applyTosser(Settings& settings, BaseSettings&, const Text& value) {
+  static constexpr std::array<std::string_view, 1> kWords = {"GECHO"};
+  if (wordIndex(value, kWords)) settings.run.tosserKind = TosserKind::gecho;
+}
+
+// The base's file name is appended to it directly, so it keeps no added
+// backslash; the value must bring its own.
+void applyEchomailPath(Settings& settings, BaseSettings&, const Text& value) {
+  settings.run.echomailPath = upperCase(value);
+}
+
+constexpr std::array<Key, 36> kKeys = {{
+    {"INSERTBEFORE", applyInsertBefore},
+    {"BBSPATH", applyBbsPath},
+    {"TOSSERPATH", applyTosserPath},
+    {"REALNAME", applyOption<option::kRealName>},
+    {"INTERNET", applyOption<option::kInternet>},
+    {"FILTER", applyOption<option::kFilter>},
+    {"STRIPKLUDGE", applyOption<option::kStripKludge>},
+    {"STRIPSEENBY", applyOption<option::kStripSeenBy>},
+    {"STRIPORIGIN", applyOption<option::kStripOrigin>},
+    {"ALLOWPRIVATE", applyOption<option::kAllowPrivate>},
+    {"ADDORIGIN", applyOption<option::kAddOrigin>},
+    {"ACS", applyText<&BaseSettings::acs, 20>},
+    {"POSTACS", applyText<&BaseSettings::postAcs, 20>},
+    {"MCIACS", applyText<&BaseSettings::mciAcs, 20>},
+    {"SYSOPACS", applyText<&BaseSettings::sysopAcs, 20>},
+    {"ANONYMOUS", applyAnonymous},
+    {"MAXMESSAGES", applyNumber<&BaseSettings::maxMessages>},
+    {"ORIGINLINE", applyText<&BaseSettings::originLine, 50>},
+    {"ORIGINLINENUM", applyNumber<&BaseSettings::originLineNum>},
+    {"TEXTCOLOR", applyNumber<&BaseSettings::textColor>},
+    {"QUOTECOLOR", applyNumber<&BaseSettings::quoteColor>},
+    {"TEARCOLOR", applyNumber<&BaseSettings::tearColor>},
+    {"ORIGINLINECOLOR", applyNumber<&BaseSettings::originLineColor>},
+    {"AKA", applyAka},
+    {"SECURITY", applyOption<option::kSecurity>},
+    {"VISIBLE", applyOption<option::kVisible>},
+    {"TINYSB", applyOption<option::kTinySeenBy>},
+    {"CHECKSB", applyOption<option::kCheckSeenBy>},
+    {"HIDESB", applyOption<option::kHideSeenBy>},
+    {"ORIGINAKA", applyNumber<&BaseSettings::originAka>},
+    {"CONNECTION", applyConnection},
+    {"GROUP", applyGroup},
+    {"BBSSOFTWARE", applyBbsSoftware},
+    {"TOSSER", applyTosser},
+    {"ECHOMAILPATH", applyEchomailPath},
+    {"SPONSOR", applyText<&BaseSettings::sponsor, 36>},
+}};
+
+// DRIVEA to DRIVEZ: the host directory of that drive letter, used exactly as
+// written. An empty value takes the drive away again, rather than mapping it
+// to the host's root.
+void applyDrive(Settings& settings, const Text& name, const Text& value) {
+  constexpr std::string_view kPrefix = "DRIVE";
+  std::string_view key = name.view();
+  if (key.size() != kPrefix.size() + 1 || !key.starts_with(kPrefix)) return;
+  char letter = key.back();
+  if (letter < 'A' || letter > 'Z') return;
+  auto& drive = settings.paths.drives[static_cast<std::size_t>(letter - 'A')];
+  if (value.empty()) {
+    drive.reset();
+  } else {
+    drive = value.str();
+  }
+}
+
+}  // namespace
+
+void applySetting(Settings& settings, BaseSettings& target, const Text& key, const Text& value) {
+  Text name = upperCase(key);
+  for (const Key& entry : kKeys) {
+    if (name == entry.name) {
+      entry.apply(settings, target, value);
+      return;
+    }
+  }
+  applyDrive(settings, name, value);
+}
+
+}  // namespace quelmark
