@@ -185,7 +185,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: quelmark-make-example FOLDER (writes FOLDER/renegade, ...)\n");
     return 64;
   }
-  const std::filesystem::path root = argv[1];
+  // Absolute, because each setup maps drive C: to its own folder.
+  const std::filesystem::path root = std::filesystem::absolute(argv[1]);
   try {
     writeRenegadeSetup(root);
     writeIniquitySetup(root);
@@ -193,7 +194,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quelmark-make-example: %s\n", error.what());
     return 1;
   } catch (const quelmark::Stop& stop) {
-    std::fprintf(stderr, "quelmark-make-example: stopped with code %d\n", stop.code);
+    std::fprintf(stderr, "quelmark-make-example: stopped with code %d %s\n", stop.code,
+                 stop.message.str().c_str());
     return 1;
   }
   return 0;
