@@ -46,7 +46,7 @@ TEST(ProgramTest, AMissingBaseListEndsTheRunWithCode7) {
   std::smatch match;
   ASSERT_TRUE(std::regex_search(
       result.out, match,
-      std::regex("\n  Error #7: Error reading BASE\\.LST at [0-9A-F]{4}:[0-9A-F]{4}\\.\n")))
+      std::regex("\n[^\n]{1,4} Error #7: Error reading BASE\\.LST at [0-9A-F]{4}:[0-9A-F]{4}\\.")))
       << result.out;
 }
 

@@ -76,26 +76,32 @@ void processBaseLine(Run& run, const Text& line) {
                  bbs.renegadeConfig);
   run.wait(kBasePause);
 
-  insertBbsRecord(bbs, choices.bbsKind, choices.insertPosition);
+  BaseOutcome outcome{fields, messagePath, 0, std::nullopt, false};
+  outcome.bbsRecord = insertBbsRecord(bbs, choices.bbsKind, choices.insertPosition);
   run.wait(kBasePause);
 
-  if (choices.tosserKind == TosserKind::gecho) appendGechoArea(run.gecho, settings.connections);
+  if (choices.tosserKind == TosserKind::gecho) {
+    appendGechoArea(run.gecho, settings.connections);
+    outcome.tosserOffset = run.gecho.indexEntry.recordOffset();
+  }
 
   // END met in an override line stays END: it is resolved at each insertion.
   if (choices.insertPosition != kInsertAtEnd) ++choices.insertPosition;
   run.wait(kBasePause);
 
-  ensureMessageDirectory(settings.paths, messagePath);
+  outcome.directoryCreated = ensureMessageDirectory(settings.paths, messagePath);
+  if (run.outcomes != nullptr) run.outcomes->push_back(outcome);
   ++run.basesDone;
   run.wait(kBasePause);
 
   showProgress(run.screen, run.basesDone, run.baseTotal);
 }
 
-void ensureMessageDirectory(const PathMap& paths, const Text& messagePath) {
+bool ensureMessageDirectory(const PathMap& paths, const Text& messagePath) {
   Text directory = stripTrailingBackslash(messagePath);
-  if (fileExists(paths, directory)) return;
+  if (fileExists(paths, directory)) return false;
   if (std::int16_t error = makeDirectory(paths, directory); error != 0) raiseStop(error);
+  return true;
 }
 
 }  // namespace quelmark

@@ -5,7 +5,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <vector>
 
+#include "app/baselist.h"
 #include "app/errorexit.h"
 #include "bbs/bbs.h"
 #include "platform/files.h"
@@ -20,6 +23,15 @@ namespace quelmark {
 inline constexpr int kStepPause = 320;
 inline constexpr int kBasePause = 100;
 
+// What one base line did, for the dry run's report.
+struct BaseOutcome {
+  BaseLine fields;
+  Text messagePath;
+  std::uint64_t bbsRecord = 0;                // its place in the BBS file, from 1; 0 without one
+  std::optional<std::uint32_t> tosserOffset;  // where its area record begins
+  bool directoryCreated = false;
+};
+
 struct Run {
   Screen screen;
   Settings settings;
@@ -32,6 +44,8 @@ struct Run {
   // Waits the given milliseconds; the real one first brings the terminal
   // up to the screen model. Tests pass one that does not sleep.
   std::function<void(int)> wait = [](int) {};
+  // Collects what each base did when set.
+  std::vector<BaseOutcome>* outcomes = nullptr;
 };
 
 // The whole run after start-up; every failure leaves it as a Stop.
@@ -39,8 +53,8 @@ void runBaseList(Run& run);
 // Every step of one base line.
 void processBaseLine(Run& run, const Text& line);
 // Creates the one directory of the message path unless an entry of that
-// name exists; a missing parent stops the run with 3.
-void ensureMessageDirectory(const PathMap& paths, const Text& messagePath);
+// name exists (true when it made one); a missing parent stops the run with 3.
+bool ensureMessageDirectory(const PathMap& paths, const Text& messagePath);
 
 }  // namespace quelmark
 

@@ -82,17 +82,16 @@ void openBbsFiles(BbsState& bbs, Settings& settings) {
   }
 }
 
-void insertBbsRecord(BbsState& bbs, BbsKind kind, std::int32_t position) {
+std::uint64_t insertBbsRecord(BbsState& bbs, BbsKind kind, std::int32_t position) {
   switch (kind) {
     case BbsKind::none:
-      return;
+      return 0;
     case BbsKind::renegade:
-      insertRecord(bbs.messageBases, bbs.renegadeTemplate.bytes, position);
-      return;
+      return insertRecord(bbs.messageBases, bbs.renegadeTemplate.bytes, position);
     case BbsKind::iniquity:
-      insertRecord(bbs.messageAreas, bbs.iniquityTemplate.bytes, position);
-      return;
+      return insertRecord(bbs.messageAreas, bbs.iniquityTemplate.bytes, position);
   }
+  return 0;
 }
 
 void closeBbsFiles(BbsState& bbs, BbsKind kind) {

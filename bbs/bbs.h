@@ -48,7 +48,8 @@ void buildIniquityRecord(IniquityAreaRecord& record, const Text& description, co
 
 // Inserts the template of `kind` before record `position` (counted from
 // 1); nothing for BbsKind::none.
-void insertBbsRecord(BbsState& bbs, BbsKind kind, std::int32_t position);
+// Gives the record's place, counted from 1 (0 for BbsKind::none).
+std::uint64_t insertBbsRecord(BbsState& bbs, BbsKind kind, std::int32_t position);
 
 // The end of the run: closes the file of `kind`.
 void closeBbsFiles(BbsState& bbs, BbsKind kind);

@@ -42,8 +42,8 @@ std::uint64_t recordCount(const DataFile& file, std::size_t recordSize) {
   return file.size() / recordSize;
 }
 
-void insertRecord(DataFile& file, ConstBytes record, std::int32_t position,
-                  std::size_t blockBytes) {
+std::uint64_t insertRecord(DataFile& file, ConstBytes record, std::int32_t position,
+                           std::size_t blockBytes) {
   if (position < 1 && position != kInsertAtEnd) {
     raiseStop(stopcode::kInvalidPosition, "Invalid insert position");
   }
@@ -53,6 +53,7 @@ void insertRecord(DataFile& file, ConstBytes record, std::int32_t position,
       position == kInsertAtEnd ? count : std::min<std::uint64_t>(position - 1, count);
   if (target < count) shiftUp(file, recordSize, target, count, blockBytes);
   file.writeAt(target * recordSize, record);
+  return target + 1;
 }
 
 }  // namespace quelmark

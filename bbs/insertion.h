@@ -22,9 +22,10 @@ std::uint64_t recordCount(const DataFile& file, std::size_t recordSize);
 // record count + 1 append. A position below 1 stops the run with code 10
 // before anything is written. The file's bytes afterwards are those of
 // moving one record at a time from the end backwards; `blockBytes` only
-// sets how many move per read and write.
-void insertRecord(DataFile& file, ConstBytes record, std::int32_t position,
-                  std::size_t blockBytes = kShiftBlockBytes);
+// sets how many move per read and write. Gives the place the record took,
+// counted from 1.
+std::uint64_t insertRecord(DataFile& file, ConstBytes record, std::int32_t position,
+                           std::size_t blockBytes = kShiftBlockBytes);
 
 }  // namespace quelmark
 
