@@ -7,6 +7,7 @@
 #include <string_view>
 #include <thread>
 
+#include "app/dryrun.h"
 #include "app/errorexit.h"
 #include "app/run.h"
 #include "platform/breaksignal.h"
@@ -24,7 +25,9 @@ constexpr std::string_view kUsage =
     "AREAFILE.GE and AREAFILE.GEX, with the settings of quelmark.ini. Both\n"
     "files are read from the current directory. A run takes no arguments.\n"
     "\n"
-    "Options (none of them starts a run):\n"
+    "Options:\n"
+    "      --dry-run  do everything a run does but change nothing on disk,\n"
+    "                 and print what the run would change\n"
     "  -h, --help     show this text\n"
     "      --version  show the version\n"
     "\n"
@@ -44,6 +47,14 @@ int handleArguments(int argc, char** argv) {
   if (argc == 2 && (arg == "--help" || arg == "-h")) {
     std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
     return 0;
+  }
+  if (argc == 2 && arg == "--dry-run") {
+    using namespace quelmark;
+    auto run = std::make_unique<Run>();
+    run->screen.watchBreak(installBreakHandler());
+    DryRunResult result = dryRun(*run);
+    std::fwrite(result.report.data(), 1, result.report.size(), stdout);
+    return result.exitCode;
   }
   if (argc == 2 && arg == "--version") {
     std::printf("quelmark %s\n", QUELMARK_VERSION);

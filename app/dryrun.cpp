@@ -1,0 +1,151 @@
+#include "app/dryrun.h"
+
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "platform/overlay.h"
+#include "platform/paths.h"
+#include "platform/terminal.h"
+#include "text/helpers.h"
+
+namespace quelmark {
+
+namespace {
+
+constexpr std::size_t kPathField = 40;
+constexpr std::size_t kTagField = 50;
+constexpr std::size_t kCommentField = 60;
+
+const char* bbsFileName(BbsKind kind) {
+  switch (kind) {
+    case BbsKind::renegade:
+      return "MBASES.DAT";
+    case BbsKind::iniquity:
+      return "MSGAREA.DAT";
+    case BbsKind::none:
+      break;
+  }
+  return "";
+}
+
+// The directory a message path names on the host, for telling whether two
+// bases end up in one.
+std::string hostDirectory(const PathMap& paths, const Text& messagePath) {
+  HostPath host = resolvePath(paths, stripTrailingBackslash(messagePath));
+  return host.error == 0 ? host.path : std::string();
+}
+
+std::string baseName(std::size_t number, const BaseOutcome& base) {
+  return "base " + std::to_string(number) + " (" + printable(base.fields.tag) + ")";
+}
+
+void warnAboutTheList(const Run& run, std::vector<std::string>& warnings) {
+  const std::vector<BaseOutcome>& bases = *run.outcomes;
+  std::map<std::string, std::size_t> tags;
+  std::map<std::string, std::size_t> fileNames;
+  std::map<std::string, std::size_t> directories;
+  for (std::size_t i = 0; i < bases.size(); ++i) {
+    const BaseOutcome& base = bases[i];
+    std::size_t number = i + 1;
+    std::string who = baseName(number, base);
+    if (base.fields.fileName.empty() || base.fields.description.empty()) {
+      warnings.push_back(who + ": the line has no " +
+                         (base.fields.fileName.empty() ? "file name" : "description"));
+    }
+    if (auto [at, fresh] = tags.emplace(base.fields.tag.str(), number); !fresh) {
+      warnings.push_back(who + ": the tag is already used by base " + std::to_string(at->second));
+    }
+    // The BBS keeps 8 characters of the file name, and DOS does not tell case.
+    std::string key = upperCase(base.fields.fileName.first(8)).str();
+    if (auto [at, fresh] = fileNames.emplace(key, number); !fresh && !key.empty()) {
+      warnings.push_back(who + ": the file name " + printable(base.fields.fileName) +
+                         " is already used by base " + std::to_string(at->second));
+    }
+    std::string directory = hostDirectory(run.settings.paths, base.messagePath);
+    if (auto [at, fresh] = directories.emplace(directory, number); !fresh && !directory.empty()) {
+      warnings.push_back(who + ": its message directory is the one of base " +
+                         std::to_string(at->second) + " (" + printable(Text(directory)) + ")");
+    }
+    if (base.messagePath.empty() || base.messagePath.back() != '\\') {
+      warnings.push_back(who + ": the message path is cut at " + std::to_string(kPathField) +
+                         " characters and loses its backslash: " + printable(base.messagePath));
+    }
+    if (base.fields.tag.size() > kTagField) {
+      warnings.push_back(who + ": the tag is cut to its first " + std::to_string(kTagField) +
+                         " characters in AREAFILE.GE");
+    }
+    if (stripColourCodes(base.fields.description).size() > kCommentField) {
+      warnings.push_back(who + ": the description is cut to its first " +
+                         std::to_string(kCommentField) + " characters in AREAFILE.GE");
+    }
+  }
+}
+
+std::string resultLine(const StopState& stop) {
+  if (stop.code == 0) return "The run would end normally: exit code 0.";
+  if (!stop.address)
+    return "The run would be broken off: exit code " + std::to_string(stop.code & 0xFF) + ".";
+  return "The run would stop: " + printable(Text(errorReportLine(stop))) + " Exit code " +
+         std::to_string(stop.code & 0xFF) + ".";
+}
+
+}  // namespace
+
+std::string printable(const Text& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = text.byteAt(i);
+    if (c >= 0x20 && c < 0x7F) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out += glyphUtf8(c);
+    }
+  }
+  return out;
+}
+
+DryRunResult dryRun(Run& run) {
+  Overlay overlay;
+  std::vector<BaseOutcome> outcomes;
+  run.settings.paths.overlay = &overlay;
+  run.outcomes = &outcomes;
+  run.wait = [](int) {};
+  try {
+    runBaseList(run);
+  } catch (const Stop& stop) {
+    recordStop(run.stop, stop);
+  }
+
+  const RunSettings& choices = run.settings.run;
+  std::ostringstream out;
+  out << "quelmark dry run: nothing on disk has been changed.\n\n";
+  for (std::size_t i = 0; i < outcomes.size(); ++i) {
+    const BaseOutcome& base = outcomes[i];
+    out << "Base " << i + 1 << ": " << printable(base.fields.tag) << "\n";
+    out << "  file name     " << printable(base.fields.fileName) << "\n";
+    out << "  description   " << printable(base.fields.description) << "\n";
+    out << "  message path  " << printable(base.messagePath)
+        << (base.directoryCreated ? "  (directory created)" : "  (directory exists)") << "\n";
+    if (base.bbsRecord != 0) {
+      out << "  BBS record    " << base.bbsRecord << " of " << bbsFileName(choices.bbsKind) << "\n";
+    }
+    if (base.tosserOffset) {
+      out << "  tosser area   at byte " << *base.tosserOffset << " of AREAFILE.GE\n";
+    }
+  }
+  if (outcomes.empty()) out << "No base would be added.\n";
+
+  std::vector<std::string> warnings;
+  warnAboutTheList(run, warnings);
+  if (!warnings.empty()) {
+    out << "\nWarnings:\n";
+    for (const std::string& warning : warnings) out << "  " << warning << "\n";
+  }
+  out << "\n" << resultLine(run.stop) << "\n";
+  run.settings.paths.overlay = nullptr;
+  run.outcomes = nullptr;
+  return DryRunResult{out.str(), run.stop.code & 0xFF};
+}
+
+}  // namespace quelmark

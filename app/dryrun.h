@@ -1,0 +1,27 @@
+// quelmark --dry-run: the whole run, with the same code, under an overlay
+// that keeps every write and every new directory in memory, without the
+// screen's pauses; a plain report takes the place of the screen.
+#ifndef QUELMARK_APP_DRYRUN_H_
+#define QUELMARK_APP_DRYRUN_H_
+
+#include <string>
+
+#include "app/run.h"
+
+namespace quelmark {
+
+struct DryRunResult {
+  std::string report;
+  int exitCode = 0;  // the code the real run would end with
+};
+
+// REQUIRES: run.settings.paths.currentDir is the run folder.
+DryRunResult dryRun(Run& run);
+
+// Bytes of file content made safe for a terminal: control bytes and bytes
+// above 0x7E are shown as their code page 437 glyphs.
+std::string printable(const Text& text);
+
+}  // namespace quelmark
+
+#endif  // QUELMARK_APP_DRYRUN_H_
