@@ -63,10 +63,13 @@ static_assert(coversRecord({span(kName),
                             kZeroEnd},
                            IniquityAreaRecord::kSize));
 
+constexpr std::uint8_t kRealNameBit = 0x02;
+constexpr std::uint8_t kAllowPrivateBit = 0x04;
+
 std::uint8_t recordFlags(std::uint16_t settingFlags) {
   std::uint8_t flags = 0;
-  if (settingFlags & option::kRealName) flags |= 0x02;
-  if (settingFlags & option::kAllowPrivate) flags |= 0x04;
+  if (settingFlags & option::kRealName) flags |= kRealNameBit;
+  if (settingFlags & option::kAllowPrivate) flags |= kAllowPrivateBit;
   return flags;
 }
 
@@ -80,6 +83,24 @@ void IniquityConfig::setDataDirectory(const Text& directory) {
 Text IniquityAreaRecord::name() const { return getText(bytes, kName); }
 Text IniquityAreaRecord::fileName() const { return getText(bytes, kFileName); }
 Text IniquityAreaRecord::messagePath() const { return getText(bytes, kMessagePath); }
+Text IniquityAreaRecord::sponsor() const { return getText(bytes, kSponsor); }
+Text IniquityAreaRecord::acs() const { return getText(bytes, kAcs); }
+Text IniquityAreaRecord::postAcs() const { return getText(bytes, kPostAcs); }
+std::uint16_t IniquityAreaRecord::maxMessages() const { return getU16(bytes, kMaxMessages); }
+std::uint8_t IniquityAreaRecord::flags() const { return getU8(bytes, kFlags); }
+
+std::uint16_t IniquityAreaRecord::optionFlags() const {
+  std::uint16_t options = 0;
+  if (flags() & kRealNameBit) options |= option::kRealName;
+  if (flags() & kAllowPrivateBit) options |= option::kAllowPrivate;
+  return options;
+}
+
+std::uint8_t IniquityAreaRecord::otherFlags() const {
+  return static_cast<std::uint8_t>(flags() & ~(kRealNameBit | kAllowPrivateBit));
+}
+
+std::uint8_t IniquityAreaRecord::aka() const { return getU8(bytes, kAka); }
 
 void fillIniquityTemplate(IniquityAreaRecord& record, const BaseSettings& base) {
   Bytes b = record.bytes;

@@ -30,6 +30,16 @@ struct IniquityAreaRecord {
   Text name() const;
   Text fileName() const;
   Text messagePath() const;
+  Text sponsor() const;
+  Text acs() const;
+  Text postAcs() const;
+  std::uint16_t maxMessages() const;
+  std::uint8_t flags() const;  // the record's own bits
+  // The BaseSettings option bits that the record's flags stand for, and
+  // the record's bits that no option stands for.
+  std::uint16_t optionFlags() const;
+  std::uint8_t otherFlags() const;
+  std::uint8_t aka() const;  // the AKA key itself: the stored index plus one
 };
 
 }  // namespace quelmark

@@ -133,6 +133,23 @@ std::uint8_t RenegadeAreaRecord::anonymous() const { return getU8(bytes, kAnonym
 std::uint8_t RenegadeAreaRecord::aka() const { return getU8(bytes, kAka); }
 Text RenegadeAreaRecord::originLine() const { return getText(bytes, kOriginLine); }
 std::uint16_t RenegadeAreaRecord::serialNumber() const { return getU16(bytes, kSerialNumber); }
+Text RenegadeAreaRecord::postAcs() const { return getText(bytes, kPostAcs); }
+std::uint16_t RenegadeAreaRecord::maxMessages() const { return getU16(bytes, kMaxMessages); }
+std::uint16_t RenegadeAreaRecord::flags() const { return getU16(bytes, kFlags); }
+
+std::uint16_t RenegadeAreaRecord::optionFlags() const {
+  std::uint16_t options = 0;
+  for (const FlagBit& bit : kFlagBits) {
+    if (flags() & bit.record) options |= bit.setting;
+  }
+  return options;
+}
+
+std::uint16_t RenegadeAreaRecord::otherFlags() const {
+  std::uint16_t other = flags();
+  for (const FlagBit& bit : kFlagBits) other &= static_cast<std::uint16_t>(~bit.record);
+  return other;
+}
 
 void fillRenegadeTemplate(RenegadeAreaRecord& record, const BaseSettings& base) {
   Bytes b = record.bytes;

@@ -49,6 +49,13 @@ struct RenegadeAreaRecord {
   std::uint8_t aka() const;
   Text originLine() const;
   std::uint16_t serialNumber() const;
+  Text postAcs() const;
+  std::uint16_t maxMessages() const;
+  std::uint16_t flags() const;  // the record's own bits
+  // The BaseSettings option bits that the record's flags stand for, and
+  // the record's bits that no option stands for.
+  std::uint16_t optionFlags() const;
+  std::uint16_t otherFlags() const;
 };
 
 }  // namespace quelmark

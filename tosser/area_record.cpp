@@ -73,6 +73,24 @@ Text GechoAreaRecord::messagePath() const {
   return fromZeroTerminated(field(*this, kMessagePath, kMessagePathWidth));
 }
 std::uint8_t GechoAreaRecord::group() const { return getU8(bytes, kGroup); }
+std::uint16_t GechoAreaRecord::areaFlags() const { return getU16(bytes, kAreaFlags); }
+
+std::uint16_t GechoAreaRecord::optionFlags() const {
+  std::uint16_t options = 0;
+  for (const FlagBit& bit : kFlagBits) {
+    if ((areaFlags() & bit.areaFlag) != 0) options |= bit.option;
+  }
+  return options;
+}
+
+std::uint16_t GechoAreaRecord::otherFlags() const {
+  std::uint16_t other = areaFlags() & static_cast<std::uint16_t>(~kAlwaysSet);
+  for (const FlagBit& bit : kFlagBits) other &= static_cast<std::uint16_t>(~bit.areaFlag);
+  return other;
+}
+
+std::uint8_t GechoAreaRecord::originAka() const { return getU8(bytes, kOriginAka); }
+std::uint32_t GechoAreaRecord::akaMask() const { return getU32(bytes, kAkaMask); }
 
 void fillGechoTemplate(GechoAreaRecord& record, const BaseSettings& base) {
   std::uint16_t flags = kAlwaysSet;

@@ -37,6 +37,10 @@ GechoConnectionEntry encodeConnectionEntry(const NodeAddress& address) {
   return entry;
 }
 
+NodeAddress decodeConnectionEntry(ConstBytes from) {
+  return NodeAddress{getU16(from, 0), getU16(from, 2), getU16(from, 4), getU16(from, 6)};
+}
+
 std::uint32_t GechoIndexEntry::recordOffset() const { return getU32(bytes, kRecordOffset); }
 
 void GechoIndexEntry::setRecordOffset(std::uint32_t offset) {

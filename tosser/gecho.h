@@ -37,6 +37,13 @@ struct GechoAreaRecord {
   Text comment() const;
   Text messagePath() const;
   std::uint8_t group() const;
+  std::uint16_t areaFlags() const;
+  // The BaseSettings option bits that areaFlags stands for, and its bits
+  // that neither an option nor the always-set bit stands for.
+  std::uint16_t optionFlags() const;
+  std::uint16_t otherFlags() const;
+  std::uint8_t originAka() const;
+  std::uint32_t akaMask() const;
 };
 
 // One node of an area's connection slots, nine bytes.
@@ -45,6 +52,8 @@ struct GechoConnectionEntry {
   std::array<std::uint8_t, kSize> bytes{};
 };
 GechoConnectionEntry encodeConnectionEntry(const NodeAddress& address);
+// Reads the address of the nine bytes at the start of `from`.
+NodeAddress decodeConnectionEntry(ConstBytes from);
 
 struct GechoIndexEntry {
   static constexpr std::size_t kSize = 10;
