@@ -1,11 +1,13 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "platform/stop.h"
 
@@ -23,12 +25,8 @@ std::string withoutTrailingSlash(std::string path) {
   return path;
 }
 
-// Opens an existing regular file; never creates or truncates.
-std::int16_t openExisting(const PathMap& map, const Text& name, int flags, int& fd,
-                          std::string& hostPath) {
-  HostPath host = resolvePath(map, name);
-  if (host.error != 0) return host.error;
-  hostPath = withoutTrailingSlash(host.path);
+// Opens an existing regular file at a host path; never creates or truncates.
+std::int16_t openHostFile(const std::string& hostPath, int flags, int& fd) {
   int opened = ::open(hostPath.c_str(), flags | O_CLOEXEC);
   if (opened < 0) return hostErrorCode(errno, hostPath);
   struct stat st {};
@@ -38,6 +36,14 @@ std::int16_t openExisting(const PathMap& map, const Text& name, int flags, int& 
   }
   fd = opened;
   return 0;
+}
+
+std::int16_t openExisting(const PathMap& map, const Text& name, int flags, int& fd,
+                          std::string& hostPath) {
+  HostPath host = resolvePath(map, name);
+  if (host.error != 0) return host.error;
+  hostPath = withoutTrailingSlash(host.path);
+  return openHostFile(hostPath, flags, fd);
 }
 
 std::int16_t writeErrorCode(int error) {
@@ -182,6 +188,15 @@ std::int16_t DataFile::open(const PathMap& map, const Text& path, Sharing sharin
   return 0;
 }
 
+std::int16_t DataFile::openReadOnly(const std::string& hostPath) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  memory_ = nullptr;
+  overlay_ = nullptr;
+  hostPath_ = hostPath;
+  return openHostFile(hostPath_, O_RDONLY, fd_);
+}
+
 std::uint64_t DataFile::size(Where where) const {
   if (fd_ < 0) raiseStop(kNotOpen, where);
   if (memory_ != nullptr) return memory_->size();
@@ -244,6 +259,61 @@ void DataFile::writeAt(std::uint64_t offset, ConstBytes from, Where where) {
     }
     done += static_cast<std::size_t>(put);
   }
+}
+
+namespace {
+
+// The span of the file mapped at once: memory stays bounded whatever the
+// file's size.
+constexpr std::uint64_t kMoveWindow = std::uint64_t{1} << 20;
+
+}  // namespace
+
+void DataFile::moveUp(std::uint64_t begin, std::uint64_t end, std::uint64_t distance, Where where) {
+  if (fd_ < 0) raiseStop(kNotOpen, where);
+  if (begin >= end || distance == 0) return;
+  if (end + distance > size(where)) raiseStop(kReadFault, where);
+  if (memory_ != nullptr) {
+    std::memmove(memory_->data() + begin + distance, memory_->data() + begin, end - begin);
+    return;
+  }
+  // Where the file cannot be mapped, the rest goes in the same order with
+  // one positioned write per piece.
+  std::uint64_t high = moveUpMapped(begin, end, distance);
+  std::vector<std::uint8_t> window(std::min(kMoveWindow, high - begin));
+  while (high > begin) {
+    std::uint64_t low = high - std::min<std::uint64_t>(window.size(), high - begin);
+    Bytes block(window.data(), high - low);
+    readExactAt(low, block, where);
+    for (std::uint64_t top = high; top > low;) {
+      std::uint64_t piece = std::min(distance, top - low);
+      writeAt(top - piece + distance, block.subspan(top - piece - low, piece), where);
+      top -= piece;
+    }
+    high = low;
+  }
+}
+
+std::uint64_t DataFile::moveUpMapped(std::uint64_t begin, std::uint64_t end,
+                                     std::uint64_t distance) {
+  static const std::uint64_t page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+  for (std::uint64_t high = end; high > begin;) {
+    std::uint64_t low = high - std::min(kMoveWindow, high - begin);
+    std::uint64_t mapStart = low / page * page;
+    std::size_t mapLength = high + distance - mapStart;
+    void* mapped = mmap(nullptr, mapLength, PROT_READ | PROT_WRITE, MAP_SHARED, fd_,
+                        static_cast<off_t>(mapStart));
+    if (mapped == MAP_FAILED) return high;  // nothing below `high` has moved yet
+    auto* bytes = static_cast<std::uint8_t*>(mapped) - mapStart;
+    for (std::uint64_t top = high; top > low;) {
+      std::uint64_t piece = std::min(distance, top - low);
+      std::memcpy(bytes + top - piece + distance, bytes + top - piece, piece);
+      top -= piece;
+    }
+    munmap(mapped, mapLength);
+    high = low;
+  }
+  return begin;
 }
 
 void DataFile::close(Where where) {

@@ -62,6 +62,11 @@ class DataFile {
   // open fails while another process holds a conflicting one. Under an
   // overlay (PathMap::overlay) the same checks are made without a lock.
   std::int16_t open(const PathMap& map, const Text& path, Sharing sharing = Sharing::shared);
+  // Opens an existing regular file at a host path taken exactly as given
+  // (no drive, no 8.3 cut, no case lookup) for reading only, so that a
+  // tool which inspects a file can never change it. Gives 0 or the host
+  // error code; a write stops with 6.
+  std::int16_t openReadOnly(const std::string& hostPath);
   bool isOpen() const { return fd_ >= 0; }
   const std::string& hostPath() const { return hostPath_; }
 
@@ -75,9 +80,18 @@ class DataFile {
   // A write that stored only part of the bytes at the end of the file is
   // cut back first, so that no torn record is left behind.
   void writeAt(std::uint64_t offset, ConstBytes from, Where where = Where::current());
+  // Moves the bytes [begin, end) up by `distance`, to [begin + distance,
+  // end + distance), which must lie inside the file. They are copied from the
+  // top down in pieces of at most `distance` bytes, so a process killed at
+  // any moment leaves every byte at its old place or at its new one.
+  void moveUp(std::uint64_t begin, std::uint64_t end, std::uint64_t distance,
+              Where where = Where::current());
   void close(Where where = Where::current());
 
  private:
+  // Moves what it can through a map of the file; gives the offset below
+  // which nothing has moved yet (`begin` when all is done).
+  std::uint64_t moveUpMapped(std::uint64_t begin, std::uint64_t end, std::uint64_t distance);
   int fd_ = -1;
   std::string hostPath_;
   // Under a dry run's overlay the file is open for reading only, and its

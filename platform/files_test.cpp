@@ -171,6 +171,30 @@ TEST(DataFileTest, DenyWriteFailsWhileAnotherHoldsTheLock) {
   EXPECT_EQ(second.open(folder.paths(), "AREAFILE.GE", DataFile::Sharing::denyWrite), 0);
 }
 
+TEST(DataFileTest, MoveUpShiftsBytesFromTheTopDown) {
+  FixtureFolder folder;
+  // Three windows' worth and an odd distance, so pieces and windows never align.
+  std::string bytes(3 * 1024 * 1024 + 1001, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
+  std::string expected = bytes;
+  const std::size_t begin = 5000, end = bytes.size() - 272, distance = 272;
+  std::copy(bytes.begin() + begin, bytes.begin() + end, expected.begin() + begin + distance);
+  for (bool dryRun : {false, true}) {
+    folder.write("DATA", bytes);
+    Overlay overlay;
+    PathMap map = folder.paths();
+    if (dryRun) map.overlay = &overlay;
+    DataFile file;
+    ASSERT_EQ(file.open(map, "DATA"), 0);
+    if (dryRun) file.writeAt(0, std::vector<std::uint8_t>{static_cast<std::uint8_t>(bytes[0])});
+    file.moveUp(begin, end, distance);
+    std::vector<std::uint8_t> after(file.size());
+    file.readExactAt(0, after);
+    EXPECT_TRUE(std::string(after.begin(), after.end()) == expected) << "dry run " << dryRun;
+    EXPECT_EQ(stopOf([&] { file.moveUp(0, 10, after.size()); }).code, 100);
+  }
+}
+
 TEST(OverlayTest, WritesAndDirectoriesStayInMemory) {
   FixtureFolder folder;
   folder.write("DATA/MBASES.DAT", std::string("abc"));
