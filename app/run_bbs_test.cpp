@@ -1,0 +1,428 @@
+// Whole runs of the program on a Renegade and an Iniquity board: the message
+// base files byte for byte, the directories made, and every failure with its
+// exit code, its error line and the files as they were (or as far as the run
+// came). Plus the message directory step on its own.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "app/run.h"
+#include "platform/stop.h"
+#include "tests/support/fixture.h"
+
+namespace quelmark {
+namespace {
+
+using testing::FixtureFolder;
+using testing::ProcessOptions;
+using testing::ProcessResult;
+using testing::runQuelmark;
+
+std::string word(std::uint16_t value) {
+  return {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
+}
+
+// Record k of an existing file: its number, then a pattern of it.
+std::string oldRecord(std::size_t k, std::size_t size) {
+  std::string record(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) {
+    record[i] = static_cast<char>(i < 2 ? (k >> (8 * i)) & 0xFF : k * 29 + i * 3);
+  }
+  return record;
+}
+
+std::string oldRecords(std::size_t count, std::size_t size) {
+  std::string bytes;
+  for (std::size_t k = 0; k < count; ++k) bytes += oldRecord(k, size);
+  return bytes;
+}
+
+std::string place(std::string record, std::size_t at, std::string_view bytes) {
+  record.replace(at, bytes.size(), bytes);
+  return record;
+}
+
+// A text field as it is stored: the length byte, then every byte up to the
+// last one that some value left there (a kept tail shows).
+std::string stored(std::size_t length, std::string_view bytes) {
+  return std::string(1, static_cast<char>(length)) + std::string(bytes);
+}
+
+// --- Renegade -------------------------------------------------------------
+
+const std::size_t kMbases = 272;
+
+std::string renegadeConfig(std::string_view dataDirectory, std::string_view messageRoot) {
+  std::string config(9471, '\0');
+  config = place(config, 0, stored(dataDirectory.size(), dataDirectory));
+  config = place(config, 6448, word(2) + word(250) + word(1) + word(0));
+  config = place(config, 6616, stored(messageRoot.size(), messageRoot));
+  return config;
+}
+
+struct RenegadeFields {
+  std::string name, fileName, path, acs;
+  std::uint8_t aka;
+  std::uint16_t serial;
+};
+
+// The settings of kRenegadeSettings in every field they reach.
+std::string renegadeRecord(const RenegadeFields& f) {
+  std::string r(kMbases, '\0');
+  r = place(r, 0, f.name);
+  r = place(r, 41, f.fileName);
+  r = place(r, 50, f.path);
+  r = place(r, 91, f.acs);
+  r = place(r, 112, stored(3, "s30"));
+  r = place(r, 133, stored(3, "s40"));
+  r = place(r, 154, stored(4, "s255"));
+  r = place(r, 175, word(500));
+  r[177] = 1;                       // ASK
+  r = place(r, 199, word(0x0902));  // REALNAME, ALLOWPRIVATE, ADDORIGIN
+  r = place(r, 201, word(1));
+  r = place(r, 203, stored(10, "Test board"));
+  r = place(r, 254, "\x03\x0B\x09\x0E");
+  r[258] = static_cast<char>(f.aka);
+  r = place(r, 259, word(f.serial));
+  return r;
+}
+
+const char* const kRenegadeSettings =
+    "BBSSOFTWARE=RENEGADE\r\n"
+    "BBSPATH=rg\r\n"
+    "ECHOMAILPATH=C:\\REPLACED\\\r\n"
+    "INSERTBEFORE=2\r\n"
+    "ACS=s20\r\n"
+    "POSTACS=s30\r\n"
+    "MCIACS=s40\r\n"
+    "SYSOPACS=s255\r\n"
+    "ANONYMOUS=ask\r\n"
+    "MAXMESSAGES=500\r\n"
+    "ORIGINLINE=Test board\r\n"
+    "TEXTCOLOR=3\r\n"
+    "QUOTECOLOR=11\r\n"
+    "TEARCOLOR=9\r\n"
+    "ORIGINLINECOLOR=14\r\n"
+    "REALNAME=TRUE\r\n"
+    "ALLOWPRIVATE=TRUE\r\n"
+    "ADDORIGIN=TRUE\r\n"
+    "SPONSOR=Not for Renegade\r\n"
+    "AKA=1\r\n";
+
+const char* const kRenegadeList =
+    "; two new bases\r\n"
+    "GENERAL GENERALCHAT |11General |03chat\r\n"
+    ":ACS=s50\r\n"
+    ":AKA=2\r\n"
+    "SYSOPS SYSOPS Sysops only\r\n";
+
+// Relative paths throughout: the config under RG\, the data and the
+// message root as RENEGADE.DAT names them.
+void writeRenegadeBoard(const FixtureFolder& folder) {
+  folder.write("quelmark.ini", std::string(kRenegadeSettings));
+  folder.write("base.lst", std::string(kRenegadeList));
+  folder.write("RG/RENEGADE.DAT", renegadeConfig("RG\\DATA", "MSGS"));
+  folder.write("RG/DATA/MBASES.DAT", oldRecords(5, kMbases));
+  folder.makeDirectory("MSGS");
+}
+
+const std::string kGeneralRecord =
+    renegadeRecord({stored(18, "|11General |03chat"), stored(8, "GENERALC"),
+                    stored(17, "MSGS\\GENERALCHAT\\"), stored(3, "s20"), 0, 5});
+const std::string kSysopsRecord =
+    renegadeRecord({stored(11, "Sysops only|03chat"), stored(6, "SYSOPSLC"),
+                    stored(12, "MSGS\\SYSOPS\\CHAT\\"), stored(3, "s50"), 1, 6});
+
+TEST(RunBbsTest, ARenegadeRunInsertsBeforeTheSecondRecord) {
+  FixtureFolder folder;
+  writeRenegadeBoard(folder);
+  ProcessResult result = runQuelmark(folder.path());
+  ASSERT_EQ(result.exitCode, 0) << result.out;
+  std::string old = oldRecords(5, kMbases);
+  EXPECT_TRUE(folder.read("RG/DATA/MBASES.DAT") ==
+              old.substr(0, kMbases) + kGeneralRecord + kSysopsRecord + old.substr(kMbases));
+  EXPECT_TRUE(folder.isDirectory("MSGS/GENERALC"));  // cut to 8.3 as DOS does
+  EXPECT_TRUE(folder.isDirectory("MSGS/SYSOPS"));
+  EXPECT_FALSE(folder.exists("REPLACED"));
+  EXPECT_EQ(folder.read("RG/RENEGADE.DAT"), renegadeConfig("RG\\DATA", "MSGS"));
+}
+
+// --- Iniquity -------------------------------------------------------------
+
+const std::size_t kMsgarea = 299;
+
+std::string iniquityConfig(std::size_t size, std::string_view dataDirectory) {
+  std::string config(std::max<std::size_t>(size, 404 + 1 + dataDirectory.size()), '\0');
+  config = place(config, 404, stored(dataDirectory.size(), dataDirectory));
+  config.resize(size);
+  return config;
+}
+
+struct IniquityFields {
+  std::string name, fileName, path, sponsor, fileNameCopy;
+  std::uint8_t aka;
+};
+
+std::string iniquityRecord(const IniquityFields& f) {
+  std::string r(kMsgarea, '\0');
+  r = place(r, 0, f.name);
+  r = place(r, 41, f.fileName);
+  r = place(r, 50, f.path);
+  r = place(r, 91, f.sponsor);
+  r = place(r, 128, stored(3, "s20"));
+  r = place(r, 149, stored(3, "s30"));
+  r = place(r, 170, word(300));
+  r[195] = 0x06;  // REALNAME and ALLOWPRIVATE
+  r[196] = 2;
+  r[197] = 2;  // ORIGINLINENUM
+  r[198] = static_cast<char>(f.aka);
+  r = place(r, 199, f.fileNameCopy);
+  return r;
+}
+
+// DOS paths on drive C:, which is the fixture folder.
+std::string iniquitySettings(const FixtureFolder& folder) {
+  return "DRIVEC=" + folder.path() +
+         "\r\n"
+         "BBSSOFTWARE=INIQUITY\r\n"
+         "BBSPATH=C:\\IQ\r\n"
+         "ECHOMAILPATH=c:\\iq\\msgs\\\r\n"
+         "SPONSOR=Sam\r\n"
+         "ACS=s20\r\n"
+         "POSTACS=s30\r\n"
+         "MCIACS=not for iniquity\r\n"
+         "MAXMESSAGES=300\r\n"
+         "ORIGINLINENUM=2\r\n"
+         "REALNAME=TRUE\r\n"
+         "ALLOWPRIVATE=TRUE\r\n"
+         "INTERNET=TRUE\r\n";
+}
+
+const char* const kIniquityList =
+    "GENERAL GENERAL |11General |03chat\r\n"
+    ":AKA=3\r\n"
+    ":SPONSOR=Network coordinator\r\n"
+    "NET_NEWS NETNEWSLETTER Network news\r\n";
+
+void writeIniquityBoard(const FixtureFolder& folder) {
+  folder.write("quelmark.ini", iniquitySettings(folder));
+  folder.write("base.lst", std::string(kIniquityList));
+  folder.write("IQ/iniquity.dat", iniquityConfig(10000, "C:\\IQ\\DATA\\"));
+  folder.write("IQ/DATA/MSGAREA.DAT", oldRecords(2, kMsgarea));
+  folder.makeDirectory("IQ/msgs");
+}
+
+TEST(RunBbsTest, AnIniquityRunAppendsAtTheEnd) {
+  FixtureFolder folder;
+  writeIniquityBoard(folder);
+  ProcessResult result = runQuelmark(folder.path());
+  ASSERT_EQ(result.exitCode, 0) << result.out;
+  std::string general = iniquityRecord({stored(18, "|11General |03chat"), stored(7, "GENERAL"),
+                                        stored(19, "C:\\IQ\\MSGS\\GENERAL\\"), stored(3, "Sam"),
+                                        stored(7, "GENERAL"), 1});
+  std::string news =
+      iniquityRecord({stored(12, "Network news03chat"), stored(8, "NETNEWSL"),
+                      stored(25, "C:\\IQ\\MSGS\\NETNEWSLETTER\\"),
+                      stored(19, "Network coordinator"), stored(13, "NETNEWSLETTER"), 3});
+  EXPECT_TRUE(folder.read("IQ/DATA/MSGAREA.DAT") == oldRecords(2, kMsgarea) + general + news);
+  EXPECT_TRUE(folder.isDirectory("IQ/msgs/GENERAL"));
+  EXPECT_TRUE(folder.isDirectory("IQ/msgs/NETNEWSL"));
+}
+
+// --- Failures -------------------------------------------------------------
+
+// "N: TEXT" of the error line "Error #N: TEXT at XXXX:XXXX.", or "" if none.
+std::string errorOf(const std::string& out) {
+  static const std::regex line("Error #([0-9]+): ([^\n]*) at [0-9A-F]{4}:[0-9A-F]{4}\\.");
+  std::smatch match;
+  if (!std::regex_search(out, match, line)) return "";
+  return match[1].str() + ": " + match[2].str();
+}
+
+struct FailureCase {
+  const char* label;
+  std::function<void(const FixtureFolder&)> setUp;  // after the board is written
+  int code;
+  const char* error;
+  // The message base file after the run (the board's own when empty).
+  std::function<std::string()> after;
+  std::optional<rlim_t> fileSizeLimit;
+};
+
+const std::string kOldMbases = oldRecords(5, kMbases);
+const std::string kOldMsgarea = oldRecords(2, kMsgarea);
+
+std::string mbasesWithGeneral() {
+  return kOldMbases.substr(0, kMbases) + kGeneralRecord + kOldMbases.substr(kMbases);
+}
+
+// For a full disk: the file size limit is also the limit of standard output,
+// and the final screen with its error line must fit under it.
+const std::string kBigMbases = oldRecords(40, kMbases);
+const std::string kBigMsgarea = oldRecords(40, kMsgarea);
+
+void setSettings(const FixtureFolder& folder, const std::string& extra) {
+  folder.write("quelmark.ini", folder.read("quelmark.ini") + extra);
+}
+
+// Each case runs the program on a board of its own, all of them at once.
+void expectFailures(const std::vector<FailureCase>& cases, bool renegade) {
+  std::vector<std::unique_ptr<FixtureFolder>> folders;
+  std::vector<std::future<ProcessResult>> runs;
+  for (const FailureCase& c : cases) {
+    folders.push_back(std::make_unique<FixtureFolder>());
+    const FixtureFolder& folder = *folders.back();
+    renegade ? writeRenegadeBoard(folder) : writeIniquityBoard(folder);
+    c.setUp(folder);
+    ProcessOptions options;
+    options.fileSizeLimit = c.fileSizeLimit;
+    runs.push_back(std::async(std::launch::async,
+                              [&folder, options] { return runQuelmark(folder.path(), options); }));
+  }
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const FailureCase& c = cases[i];
+    const FixtureFolder& folder = *folders[i];
+    SCOPED_TRACE(c.label);
+    ProcessResult result = runs[i].get();
+    EXPECT_EQ(result.exitCode, c.code) << result.out;
+    EXPECT_EQ(errorOf(result.out), c.error) << result.out;
+    const char* file = renegade ? "RG/DATA/MBASES.DAT" : "IQ/DATA/MSGAREA.DAT";
+    if (folder.exists(file)) {
+      std::string expected = c.after ? c.after() : renegade ? kOldMbases : kOldMsgarea;
+      EXPECT_TRUE(folder.read(file) == expected) << folder.read(file).size() << " bytes";
+    }
+  }
+}
+
+TEST(RunBbsTest, RenegadeFailures) {
+  auto bigMbases = [](const FixtureFolder& folder) {
+    folder.write("RG/DATA/MBASES.DAT", kBigMbases);
+  };
+  auto config = [](std::string bytes) {
+    return [bytes](const FixtureFolder& folder) { folder.write("RG/RENEGADE.DAT", bytes); };
+  };
+  std::string good = renegadeConfig("RG\\DATA", "MSGS");
+  std::vector<FailureCase> cases = {
+      {"RENEGADE.DAT missing",
+       [](const FixtureFolder& folder) { std::filesystem::remove(folder.file("RG/RENEGADE.DAT")); },
+       7, "7: Error reading RENEGADE.DAT", nullptr, std::nullopt},
+      {"RENEGADE.DAT of 9470 bytes", config(good.substr(0, 9470)), 100, "100: Disk read error",
+       nullptr, std::nullopt},
+      {"RENEGADE.DAT of 9473 bytes", config(good + "\x01\x02"), 11,
+       "11: Incompatible RENEGADE.DAT record size", nullptr, std::nullopt},
+      {"MBASES.DAT missing",
+       [](const FixtureFolder& folder) {
+         std::filesystem::remove(folder.file("RG/DATA/MBASES.DAT"));
+       },
+       7, "7: Error reading MBASES.DAT", nullptr, std::nullopt},
+      {"MBASES.DAT of 5 records and 100 bytes",
+       [](const FixtureFolder& folder) {
+         folder.write("RG/DATA/MBASES.DAT", kOldMbases + std::string(100, 'x'));
+       },
+       11, "11: Incompatible MBASES.DAT record size",
+       [] { return kOldMbases + std::string(100, 'x'); }, std::nullopt},
+      {"INSERTBEFORE=0", [](const FixtureFolder& f) { setSettings(f, "INSERTBEFORE=0\r\n"); }, 10,
+       "10: Invalid insert position", nullptr, std::nullopt},
+      {"the kind changed by an override line",
+       [](const FixtureFolder& folder) {
+         folder.write("base.lst", std::string("GENERAL GENERALCHAT |11General |03chat\r\n"
+                                              ":BBSSOFTWARE=INIQUITY\r\n"
+                                              "SYSOPS SYSOPS Sysops only\r\n"));
+       },
+       103, "103: File not open", mbasesWithGeneral, std::nullopt},
+      {"the message root's parent missing", config(renegadeConfig("RG\\DATA", "NONE\\MSGS")), 3,
+       "3: Path not found",
+       [] {
+         std::string general = kGeneralRecord;
+         general = place(general, 50, stored(22, "NONE\\MSGS\\GENERALCHAT\\"));
+         return kOldMbases.substr(0, kMbases) + general + kOldMbases.substr(kMbases);
+       },
+       std::nullopt},
+      // The disk is full: MBASES.DAT cannot grow at all, or by one record.
+      {"a full disk", bigMbases, 101, "101: Disk write error", [] { return kBigMbases; },
+       kBigMbases.size()},
+      {"a disk full after one base", bigMbases, 101, "101: Disk write error",
+       [] {
+         std::string general = place(kGeneralRecord, 259, word(40));  // the serial number
+         return kBigMbases.substr(0, kMbases) + general + kBigMbases.substr(kMbases);
+       },
+       kBigMbases.size() + kMbases},
+  };
+  expectFailures(cases, true);
+}
+
+TEST(RunBbsTest, IniquityFailures) {
+  auto config = [](std::size_t size) {
+    return [size](const FixtureFolder& folder) {
+      folder.write("IQ/iniquity.dat", iniquityConfig(size, "C:\\IQ\\DATA\\"));
+    };
+  };
+  std::vector<FailureCase> cases = {
+      {"iniquity.dat missing",
+       [](const FixtureFolder& folder) { std::filesystem::remove(folder.file("IQ/iniquity.dat")); },
+       7, "7: Error reading INIQUITY.DAT", nullptr, std::nullopt},
+      {"iniquity.dat of 9999 bytes", config(9999), 7, "7: Error reading INIQUITY.DAT", nullptr,
+       std::nullopt},
+      {"iniquity.dat of 10001 bytes", config(10001), 11,
+       "11: Incompatible INIQUITY.DAT record size", nullptr, std::nullopt},
+      {"MSGAREA.DAT missing",
+       [](const FixtureFolder& folder) {
+         std::filesystem::remove(folder.file("IQ/DATA/MSGAREA.DAT"));
+       },
+       7, "7: Error reading MSGAREA.DAT", nullptr, std::nullopt},
+      {"MSGAREA.DAT of 2 records and 1 byte",
+       [](const FixtureFolder& folder) { folder.write("IQ/DATA/MSGAREA.DAT", kOldMsgarea + "x"); },
+       11, "11: Incompatible MSGAREA.DAT record size", [] { return kOldMsgarea + "x"; },
+       std::nullopt},
+      {"INSERTBEFORE=-5", [](const FixtureFolder& f) { setSettings(f, "INSERTBEFORE=-5\r\n"); }, 10,
+       "10: Invalid insert position", nullptr, std::nullopt},
+      {"a full disk, inserting first",
+       [](const FixtureFolder& folder) {
+         setSettings(folder, "INSERTBEFORE=1\r\n");
+         folder.write("IQ/DATA/MSGAREA.DAT", kBigMsgarea);
+       },
+       101, "101: Disk write error", [] { return kBigMsgarea; }, kBigMsgarea.size()},
+  };
+  expectFailures(cases, false);
+}
+
+// --- The message directory -------------------------------------------------
+
+TEST(MessageDirectoryTest, AnExistingEntryOfAnyKindIsLeftAlone) {
+  FixtureFolder folder;
+  folder.makeDirectory("MSGS/GENERAL");
+  folder.write("MSGS/TAKEN", std::string("a file"));
+  PathMap paths = folder.paths();
+  ensureMessageDirectory(paths, "MSGS\\GENERAL\\");
+  ensureMessageDirectory(paths, "msgs\\taken\\");
+  EXPECT_TRUE(folder.isDirectory("MSGS/GENERAL"));
+  EXPECT_EQ(folder.read("MSGS/TAKEN"), "a file");
+  EXPECT_FALSE(folder.exists("MSGS/taken"));
+  ensureMessageDirectory(paths, "MSGS\\NEW\\");
+  ensureMessageDirectory(paths, "MSGS\\NEW\\\\");  // one backslash stripped: the same entry
+  EXPECT_TRUE(folder.isDirectory("MSGS/NEW"));
+}
+
+TEST(MessageDirectoryTest, OnlyTheLastLevelIsMade) {
+  FixtureFolder folder;
+  PathMap paths = folder.paths();
+  try {
+    ensureMessageDirectory(paths, "MSGS\\GENERAL\\");
+    ADD_FAILURE() << "no stop";
+  } catch (const Stop& stop) {
+    EXPECT_EQ(stop.code, 3);
+  }
+  EXPECT_FALSE(folder.exists("MSGS"));
+}
+
+}  // namespace
+}  // namespace quelmark
