@@ -11,9 +11,6 @@
 
 namespace quelmark {
 
-// The tail moves in blocks of this many bytes at most (whole records).
-inline constexpr std::size_t kShiftBlockBytes = std::size_t{1} << 20;
-
 // Records in the file, a partial last one not counted.
 std::uint64_t recordCount(const DataFile& file, std::size_t recordSize);
 
@@ -21,11 +18,11 @@ std::uint64_t recordCount(const DataFile& file, std::size_t recordSize);
 // records from there on moving up by one. END (-1) and positions beyond the
 // record count + 1 append. A position below 1 stops the run with code 10
 // before anything is written. The file's bytes afterwards are those of
-// moving one record at a time from the end backwards; `blockBytes` only
-// sets how many move per read and write. Gives the place the record took,
-// counted from 1.
-std::uint64_t insertRecord(DataFile& file, ConstBytes record, std::int32_t position,
-                           std::size_t blockBytes = kShiftBlockBytes);
+// moving one record at a time from the end backwards, and so is every state
+// in between: a run stopped or killed during the move leaves every old
+// record in the file, in order, one of them twice at most. Gives the place
+// the record took, counted from 1.
+std::uint64_t insertRecord(DataFile& file, ConstBytes record, std::int32_t position);
 
 }  // namespace quelmark
 

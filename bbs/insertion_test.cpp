@@ -139,39 +139,23 @@ TEST(InsertionTest, AKindWhoseFileIsNotOpenStopsWith103) {
   closeBbsFiles(bbs, BbsKind::none);
 }
 
-// The tail moves in blocks; whatever their size, the bytes are the same.
-TEST(InsertionTest, TheBlockMoveIsByteExact) {
-  struct Case {
-    std::size_t count;
-    std::size_t blockRecords;  // 0: the real block of 1 MiB
-    std::size_t blockExtra;    // bytes beyond whole records, which are not used
-  } cases[] = {
-      {10, 1, 0},
-      {10, 3, 5},
-      {10, 4, 0},
-      {10, 9, 0},
-      {10, 10, 0},
-      {10, 0, 0},
-      // More records than the real block holds (3855 of 272, 3506 of 299).
-      {4000, 0, 0},
-  };
+// The tail moves in windows of 1 MiB; a tail longer than one (3855 records
+// of 272 bytes, 3506 of 299) must come out byte for byte as well.
+TEST(InsertionTest, ALongTailMovesByteForByte) {
   for (std::size_t recordSize : {RenegadeAreaRecord::kSize, IniquityAreaRecord::kSize}) {
-    for (const Case& c : cases) {
-      std::size_t block =
-          c.blockRecords == 0 ? kShiftBlockBytes : c.blockRecords * recordSize + c.blockExtra;
+    for (std::size_t count : {std::size_t{10}, std::size_t{4000}}) {
       for (std::int32_t position :
-           {1, 2, static_cast<std::int32_t>(c.count / 2), static_cast<std::int32_t>(c.count),
-            static_cast<std::int32_t>(c.count + 1)}) {
-        SCOPED_TRACE("record " + std::to_string(recordSize) + ", " + std::to_string(c.count) +
-                     " records, block " + std::to_string(block) + ", position " +
-                     std::to_string(position));
+           {1, 2, static_cast<std::int32_t>(count / 2), static_cast<std::int32_t>(count),
+            static_cast<std::int32_t>(count + 1)}) {
+        SCOPED_TRACE("record " + std::to_string(recordSize) + ", " + std::to_string(count) +
+                     " records, position " + std::to_string(position));
         FixtureFolder folder;
-        std::vector<Record> model = numberedRecords(c.count, recordSize);
+        std::vector<Record> model = numberedRecords(count, recordSize);
         folder.write("F.DAT", join(model));
         DataFile file;
         ASSERT_EQ(file.open(folder.paths(), "F.DAT"), 0);
         Record record(recordSize, 0xEE);
-        insertRecord(file, record, position, block);
+        insertRecord(file, record, position);
         modelInsert(model, record, position);
         EXPECT_TRUE(folder.readBytes("F.DAT") == join(model));
       }

@@ -190,6 +190,7 @@ int main(int argc, char** argv) {
   try {
     writeRenegadeSetup(root);
     writeIniquitySetup(root);
+    writeGechoSetup(root);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "quelmark-make-example: %s\n", error.what());
     return 1;

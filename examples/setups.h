@@ -13,6 +13,8 @@ namespace quelmark::examples {
 void writeRenegadeSetup(const std::filesystem::path& root);
 // An Iniquity board: root/iniquity.
 void writeIniquitySetup(const std::filesystem::path& root);
+// A GEcho tosser without a BBS package: root/gecho.
+void writeGechoSetup(const std::filesystem::path& root);
 
 // Makes `folder`; one that already exists is left alone and the generator
 // stops (std::runtime_error), so that nothing of a board is overwritten.
