@@ -51,8 +51,9 @@ void loadRenegadeConfig(BbsState& bbs, Settings& settings) {
   }
   // Shorter than one record is a read error (100) below, whatever its length.
   std::uint64_t size = config.size();
-  if (size >= RenegadeConfig::kSize)
+  if (size >= RenegadeConfig::kSize) {
     requireWholeRecords(size, RenegadeConfig::kSize, "RENEGADE.DAT");
+  }
   config.readExactAt(0, bbs.renegadeConfig.bytes);
   config.close();
   bbs.renegadeDataDirectory = addTrailingBackslash(bbs.renegadeConfig.dataDirectory());

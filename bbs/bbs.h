@@ -47,8 +47,8 @@ void buildIniquityRecord(IniquityAreaRecord& record, const Text& description, co
                          const Text& messagePath);
 
 // Inserts the template of `kind` before record `position` (counted from
-// 1); nothing for BbsKind::none.
-// Gives the record's place, counted from 1 (0 for BbsKind::none).
+// 1) and gives the place it took, counted from 1; nothing and 0 for
+// BbsKind::none. A position below 1 other than END stops the run with 10.
 std::uint64_t insertBbsRecord(BbsState& bbs, BbsKind kind, std::int32_t position);
 
 // The end of the run: closes the file of `kind`.
