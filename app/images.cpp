@@ -1,31 +1,25 @@
 #include "app/images.h"
 
+#include "app/screenart.h"
+
 namespace quelmark {
 
 namespace {
 
-ScreenImage blankImage() {
-  ScreenImage image;
-  putU16(image.bytes, 0, 80);
-  putU16(image.bytes, 2, 50);
-  putU16(image.bytes, 4, 8000);
-  for (std::size_t i = ScreenImage::kHeaderSize; i < image.bytes.size(); i += 2) {
-    image.bytes[i] = ' ';
-    image.bytes[i + 1] = 0x0F;
-  }
-  return image;
-}
+// Made from the art when the program is compiled; a fault in the art stops
+// the build.
+constexpr ScreenImage kFrameScreen = parseScreenArt(
+#include "app/art/frame.art"
+);
+
+constexpr ScreenImage kTitleScreen = parseScreenArt(
+#include "app/art/title.art"
+);
 
 }  // namespace
 
-const ScreenImage& frameScreen() {
-  static const ScreenImage image = blankImage();
-  return image;
-}
+const ScreenImage& frameScreen() { return kFrameScreen; }
 
-const ScreenImage& titleScreen() {
-  static const ScreenImage image = blankImage();
-  return image;
-}
+const ScreenImage& titleScreen() { return kTitleScreen; }
 
 }  // namespace quelmark

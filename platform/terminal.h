@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/screen.h"
 
@@ -24,22 +25,35 @@ std::string renderPlain(const Screen& screen);
 struct TerminalSize {
   int columns = Screen::kColumns;
   int rows = Screen::kRows;
+  friend bool operator==(const TerminalSize&, const TerminalSize&) = default;
 };
 
-// The bytes that bring a terminal showing `before` (nothing known when
-// absent: the whole terminal is cleared first) to `now`. Cells outside the
-// terminal are left out; the cursor goes to the nearest cell that exists.
-std::string renderAnsi(const Screen& now, const std::optional<std::array<Cell, 2000>>& before,
-                       TerminalSize size);
+// What a terminal shows, as far as the writer knows it.
+struct TerminalState {
+  // Absent while unknown: the next frame clears the whole terminal first.
+  std::optional<std::array<Cell, Screen::kColumns * Screen::kRows>> cells;
+  TerminalSize size;
+  int attribute = -1;  // the attribute of the last SGR, -1 for none
+};
+
+// The bytes that bring a terminal of `size` from `shown` to `now`, and
+// `shown` updated to match: only the cells that differ, each placed by
+// absolute cursor positioning (so the terminal never scrolls), an SGR only
+// where the attribute changes, and the cursor left where the model has it.
+// Cells outside a smaller terminal are left out; the cursor goes to the
+// nearest cell that exists. A change of size redraws everything.
+std::string renderAnsi(const Screen& now, TerminalState& shown, TerminalSize size);
 
 class TerminalWriter {
  public:
   explicit TerminalWriter(int fd);
   bool isTerminal() const { return terminal_; }
-  // Brings the terminal up to the model; nothing when not a terminal.
+  // Brings the terminal up to the model in one write; nothing when not a
+  // terminal or when the model has not changed.
   void draw(const Screen& screen);
-  // At the end of the run: the last draw and SGR 0 on a terminal, the
-  // plain final screen otherwise.
+  // At the end of the run: on a terminal the whole model once more (so that
+  // nothing echoed while the run went on stays) and SGR 0; otherwise the
+  // plain final screen.
   void finish(const Screen& screen);
 
  private:
@@ -47,10 +61,8 @@ class TerminalWriter {
 
   int fd_;
   bool terminal_;
-  std::optional<std::array<Cell, 2000>> shown_;
-  std::uint64_t shownVersion_ = 0;
-  int cursorColumn_ = 0;
-  int cursorRow_ = 0;
+  TerminalState shown_;
+  std::optional<std::uint64_t> shownVersion_;
 };
 
 }  // namespace quelmark
