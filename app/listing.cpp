@@ -1,0 +1,314 @@
+#include "app/listing.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/errorexit.h"
+#include "bbs/listing.h"
+#include "platform/files.h"
+#include "platform/terminal.h"
+#include "settings/settings.h"
+#include "text/helpers.h"
+#include "tosser/listing.h"
+
+namespace quelmark {
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "Usage: quelmark-list [--kind renegade|iniquity|gecho] FILE\n"
+    "\n"
+    "Shows what a message base file or a tosser area file holds, one line per\n"
+    "record or area, and never writes to it. The kind of file comes from its\n"
+    "name, in any letter case: MBASES.DAT (Renegade), MSGAREA.DAT (Iniquity),\n"
+    "AREAFILE.GE (GEcho); --kind says it for a file of any other name.\n"
+    "FILE is a path on this system, taken as written.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help     show this text\n"
+    "  --kind KIND    read FILE as renegade, iniquity or gecho\n"
+    "\n"
+    "Exit codes:\n"
+    "  0  the file was listed (a trailing partial record is noted in the listing)\n"
+    "  2  a command line that is not understood, a file that cannot be opened\n"
+    "     or read, or a name of no known kind without --kind\n"
+    "  8  AREAFILE.GE is shorter than its six-byte header\n"
+    "  9  AREAFILE.GE has a header size below 6 or a record size below 244\n";
+
+// The settings words of the option bits, in the order of the key table.
+struct OptionWord {
+  std::uint16_t option;
+  std::string_view word;
+};
+constexpr OptionWord kOptionWords[] = {
+    {option::kRealName, "REALNAME"},
+    {option::kInternet, "INTERNET"},
+    {option::kFilter, "FILTER"},
+    {option::kStripKludge, "STRIPKLUDGE"},
+    {option::kStripSeenBy, "STRIPSEENBY"},
+    {option::kStripOrigin, "STRIPORIGIN"},
+    {option::kAllowPrivate, "ALLOWPRIVATE"},
+    {option::kAddOrigin, "ADDORIGIN"},
+    {option::kSecurity, "SECURITY"},
+    {option::kVisible, "VISIBLE"},
+    {option::kTinySeenBy, "TINYSB"},
+    {option::kCheckSeenBy, "CHECKSB"},
+    {option::kHideSeenBy, "HIDESB"},
+};
+
+constexpr std::string_view kAnonymousWords[] = {"NO", "ASK", "FORCED", "DEARABBY", "ANYNAME"};
+
+std::string hex(unsigned value, int digits) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "0x%0*X", digits, value);
+  return buffer;
+}
+
+// The words of the options, then any bits no option stands for in hex;
+// "-" for none.
+std::string flagWords(std::uint16_t options, unsigned otherBits, int hexDigits) {
+  std::string words;
+  auto add = [&](std::string_view word) {
+    if (!words.empty()) words += ',';
+    words += word;
+  };
+  for (const OptionWord& entry : kOptionWords) {
+    if ((options & entry.option) != 0) add(entry.word);
+  }
+  if (otherBits != 0) add(hex(otherBits, hexDigits));
+  return words.empty() ? "-" : words;
+}
+
+std::string anonymousWord(std::uint8_t code) {
+  if (code < std::size(kAnonymousWords)) return std::string(kAnonymousWords[code]);
+  return std::to_string(code);
+}
+
+std::string quoted(const Text& text) { return '"' + shownSafely(text.view()) + '"'; }
+
+// As a CONNECTION key writes it: zone:net/node, and .point when not 0.
+std::string addressText(const NodeAddress& address) {
+  std::string text = std::to_string(address.zone) + ':' + std::to_string(address.net) + '/' +
+                     std::to_string(address.node);
+  if (address.point != 0) text += '.' + std::to_string(address.point);
+  return text;
+}
+
+std::string groupText(std::uint8_t group) {
+  if (group == 0) return "-";
+  char letter = static_cast<char>(group);
+  return shownSafely(std::string_view(&letter, 1));
+}
+
+// "1 record", "2 records".
+std::string counted(std::uint64_t count, std::string_view noun) {
+  return std::to_string(count) + ' ' + std::string(noun) + (count == 1 ? "" : "s");
+}
+
+void noteTrailing(std::ostream& out, std::uint64_t bytes) {
+  if (bytes != 0) out << "trailing partial record: " << counted(bytes, "byte") << '\n';
+}
+
+void listRenegade(std::ostream& out, const DataFile& file, const std::string& shownName) {
+  out << shownName << ": Renegade message bases, "
+      << counted(file.size() / RenegadeAreaRecord::kSize, "record") << " of "
+      << RenegadeAreaRecord::kSize << " bytes\n";
+  RecordScan scan =
+      forEachRenegadeRecord(file, [&](std::uint64_t index, const RenegadeAreaRecord& record) {
+        out << "record " << index + 1 << ": name=" << quoted(record.name())
+            << " file=" << quoted(record.fileName()) << " path=" << quoted(record.messagePath())
+            << " acs=" << quoted(record.acs()) << " postacs=" << quoted(record.postAcs())
+            << " flags=" << flagWords(record.optionFlags(), record.otherFlags(), 4)
+            << " anonymous=" << anonymousWord(record.anonymous()) << " maxmessages="
+            << record.maxMessages()
+            // The AKA key that stores this index: one more, as a byte.
+            << " aka=" << static_cast<unsigned>(static_cast<std::uint8_t>(record.aka() + 1))
+            << " serial=" << record.serialNumber() << '\n';
+      });
+  noteTrailing(out, scan.trailingBytes);
+}
+
+void listIniquity(std::ostream& out, const DataFile& file, const std::string& shownName) {
+  out << shownName << ": Iniquity message areas, "
+      << counted(file.size() / IniquityAreaRecord::kSize, "record") << " of "
+      << IniquityAreaRecord::kSize << " bytes\n";
+  RecordScan scan =
+      forEachIniquityRecord(file, [&](std::uint64_t index, const IniquityAreaRecord& record) {
+        out << "record " << index + 1 << ": name=" << quoted(record.name())
+            << " file=" << quoted(record.fileName()) << " path=" << quoted(record.messagePath())
+            << " acs=" << quoted(record.acs()) << " postacs=" << quoted(record.postAcs())
+            << " flags=" << flagWords(record.optionFlags(), record.otherFlags(), 2)
+            << " maxmessages=" << record.maxMessages()
+            << " aka=" << static_cast<unsigned>(record.aka())
+            << " sponsor=" << quoted(record.sponsor()) << '\n';
+      });
+  noteTrailing(out, scan.trailingBytes);
+}
+
+void listGecho(std::ostream& out, DataFile file, const std::string& shownName) {
+  const std::uint64_t size = file.size();
+  out << shownName << ": GEcho area file of " << counted(size, "byte") << '\n';
+  std::array<std::uint8_t, GechoAreaFileHeader::kSize> headerBytes{};
+  if (file.readAt(0, headerBytes) == headerBytes.size()) {
+    GechoAreaFileHeader header = decodeGechoHeader(headerBytes);
+    out << "header: " << counted(header.headerSize, "byte") << ", records of "
+        << counted(header.recordSize, "byte") << ", "
+        << counted(header.connectionSlots, "connection slot") << '\n';
+  }
+  // The program's own check, with its stops: 8 for a short file, 9 for
+  // sizes it refuses.
+  GechoState gecho;
+  gecho.areaFile = std::move(file);
+  checkGechoHeader(gecho);
+  GechoAreaFileHeader header{gecho.headerSize, gecho.recordSize, gecho.connectionSlots};
+
+  std::uint64_t areaSize = gechoAreaSize(header);
+  std::uint64_t areas = size >= header.headerSize ? (size - header.headerSize) / areaSize : 0;
+  out << counted(areas, "area") << " of " << areaSize << " bytes\n";
+  AreaScan scan = forEachGechoArea(
+      gecho.areaFile, header,
+      [&](std::uint64_t index, std::uint64_t offset, const GechoAreaRecord& record,
+          std::span<const NodeAddress> connections) {
+        std::string connected;
+        for (const NodeAddress& address : connections) {
+          if (address == NodeAddress{}) continue;
+          if (!connected.empty()) connected += ',';
+          connected += addressText(address);
+        }
+        out << "area " << index + 1 << " at " << offset << ": tag=" << quoted(record.areaName())
+            << " comment=" << quoted(record.comment()) << " path=" << quoted(record.messagePath())
+            << " group=" << groupText(record.group())
+            << " flags=" << flagWords(record.optionFlags(), record.otherFlags(), 4)
+            << " originaka=" << static_cast<unsigned>(record.originAka())
+            << " connections=" << (connected.empty() ? "-" : connected) << '\n';
+      });
+  if (scan.headerMissing != 0) {
+    out << "header cut short: the file holds " << size << " of its "
+        << counted(header.headerSize, "byte") << '\n';
+  }
+  noteTrailing(out, scan.trailingBytes);
+}
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && upperCase(Text(a)) == upperCase(Text(b));
+}
+
+}  // namespace
+
+std::optional<ListKind> listKindOfName(std::string_view path) {
+  std::size_t slash = path.rfind('/');
+  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  if (sameIgnoringCase(name, "MBASES.DAT")) return ListKind::renegade;
+  if (sameIgnoringCase(name, "MSGAREA.DAT")) return ListKind::iniquity;
+  if (sameIgnoringCase(name, "AREAFILE.GE")) return ListKind::gecho;
+  return std::nullopt;
+}
+
+std::optional<ListKind> listKindOfWord(std::string_view word) {
+  if (sameIgnoringCase(word, "renegade")) return ListKind::renegade;
+  if (sameIgnoringCase(word, "iniquity")) return ListKind::iniquity;
+  if (sameIgnoringCase(word, "gecho")) return ListKind::gecho;
+  return std::nullopt;
+}
+
+std::string shownSafely(std::string_view bytes) {
+  std::string shown;
+  shown.reserve(bytes.size());
+  for (char c : bytes) {
+    auto byte = static_cast<std::uint8_t>(c);
+    if (byte >= 0x20 && byte < 0x7F) {
+      shown += c;
+    } else {
+      shown += glyphUtf8(byte);
+    }
+  }
+  return shown;
+}
+
+ListRequest parseListArguments(std::span<const std::string> args) {
+  ListRequest request;
+  auto fail = [&](std::string error) {
+    request.action = ListRequest::Action::usageError;
+    request.error = std::move(error);
+    return request;
+  };
+  std::vector<std::string> files;
+  bool options = true;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (options && (arg == "--help" || arg == "-h")) {
+      request.action = ListRequest::Action::help;
+      return request;
+    }
+    if (options && (arg == "--kind" || arg.starts_with("--kind="))) {
+      std::string word;
+      if (arg == "--kind") {
+        if (i + 1 == args.size()) return fail("--kind needs a kind: renegade, iniquity or gecho");
+        word = args[++i];
+      } else {
+        word = arg.substr(7);
+      }
+      request.kind = listKindOfWord(word);
+      if (!request.kind) {
+        return fail("unknown kind '" + shownSafely(word) + "' (renegade, iniquity or gecho)");
+      }
+    } else if (options && arg == "--") {
+      options = false;
+    } else if (options && arg.size() > 1 && arg[0] == '-') {
+      return fail("unknown option '" + shownSafely(arg) + "'");
+    } else {
+      files.push_back(arg);
+    }
+  }
+  if (files.empty()) return fail("no file given");
+  if (files.size() > 1) return fail("one file at a time");
+  request.path = files.front();
+  return request;
+}
+
+std::string_view listUsage() { return kUsage; }
+
+int listFile(std::ostream& out, std::ostream& err, const std::string& path,
+             std::optional<ListKind> kind) {
+  const std::string shownName = shownSafely(path);
+  if (!kind) kind = listKindOfName(path);
+  if (!kind) {
+    err << "quelmark-list: " << shownName
+        << ": not a file name of a known kind (MBASES.DAT, MSGAREA.DAT, AREAFILE.GE);"
+           " say it with --kind\n";
+    return kListFailed;
+  }
+  DataFile file;
+  if (std::int16_t error = file.openReadOnly(path); error != 0) {
+    err << "quelmark-list: cannot open " << shownName << ": "
+        << shownSafely(runErrorText(error, Text()).view()) << '\n';
+    return kListFailed;
+  }
+  switch (*kind) {
+    case ListKind::renegade:
+      listRenegade(out, file, shownName);
+      break;
+    case ListKind::iniquity:
+      listIniquity(out, file, shownName);
+      break;
+    case ListKind::gecho:
+      listGecho(out, std::move(file), shownName);
+      break;
+  }
+  return 0;
+}
+
+int listExitCode(const Stop& stop) {
+  if (stop.code == stopcode::kHeaderShort || stop.code == stopcode::kHeaderIncompatible) {
+    return stop.code;
+  }
+  return kListFailed;
+}
+
+std::string listStopMessage(const std::string& path, const Stop& stop) {
+  return "quelmark-list: " + shownSafely(path) + ": " +
+         shownSafely(runErrorText(stop.code, stop.message).view());
+}
+
+}  // namespace quelmark

@@ -1,0 +1,60 @@
+// quelmark-list: shows what MBASES.DAT, MSGAREA.DAT or AREAFILE.GE hold,
+// one line per record or area, without ever writing to the file.
+#ifndef QUELMARK_APP_LISTING_H_
+#define QUELMARK_APP_LISTING_H_
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/stop.h"
+
+namespace quelmark {
+
+enum class ListKind : std::uint8_t { renegade, iniquity, gecho };
+
+// By the file's base name, without regard to case: MBASES.DAT, MSGAREA.DAT,
+// AREAFILE.GE.
+std::optional<ListKind> listKindOfName(std::string_view path);
+// "renegade", "iniquity" or "gecho", without regard to case.
+std::optional<ListKind> listKindOfWord(std::string_view word);
+
+// Bytes from a file made safe for a terminal: printable ASCII stays as it
+// is, every other byte becomes its code page 437 glyph in UTF-8, so no byte
+// of a file can make a control character or an escape sequence.
+std::string shownSafely(std::string_view bytes);
+
+// Exit codes of the inspector besides 0; a refused GEcho header exits with
+// the program's own stop code, 8 or 9.
+inline constexpr int kListFailed = 2;
+
+struct ListRequest {
+  enum class Action : std::uint8_t { list, help, usageError };
+  Action action = Action::list;
+  std::string path;
+  std::optional<ListKind> kind;  // from --kind; else from the name
+  std::string error;             // for usageError
+};
+// [--kind KIND] FILE, --kind=KIND, --help or -h; "--" ends the options.
+ListRequest parseListArguments(std::span<const std::string> args);
+
+std::string_view listUsage();
+
+// Writes the listing of the file at the host path `path`, taken exactly as
+// given. A file of unknown kind or one that cannot be opened: a message on
+// `err` and kListFailed. A trailing partial record is noted in the listing.
+// A GEcho header that the program would refuse stops as its check does
+// (8, 9); a failing read stops with 100, after what was read is listed.
+int listFile(std::ostream& out, std::ostream& err, const std::string& path,
+             std::optional<ListKind> kind);
+
+// The inspector's exit code and one-line message for a stop of listFile.
+int listExitCode(const Stop& stop);
+std::string listStopMessage(const std::string& path, const Stop& stop);
+
+}  // namespace quelmark
+
+#endif  // QUELMARK_APP_LISTING_H_
