@@ -4,10 +4,12 @@
 #include <set>
 #include <sstream>
 
+#include "bbs/listing.h"
 #include "platform/overlay.h"
 #include "platform/paths.h"
 #include "platform/terminal.h"
 #include "text/helpers.h"
+#include "tosser/listing.h"
 
 namespace quelmark {
 
@@ -82,6 +84,61 @@ void warnAboutTheList(const Run& run, std::vector<std::string>& warnings) {
   }
 }
 
+// The key under which the BBS tells two file names apart: the 8 characters
+// its record keeps, without regard to case.
+std::string fileNameKey(const Text& fileName) { return upperCase(fileName.first(8)).str(); }
+
+// Bases whose file name a record of the BBS file already has, and whose tag
+// an area of AREAFILE.GE already has. Both files are read as they are on
+// disk, which a dry run leaves untouched.
+void warnAboutTheFiles(const Run& run, std::vector<std::string>& warnings) {
+  const std::vector<BaseOutcome>& bases = *run.outcomes;
+  const BbsKind kind = run.settings.run.bbsKind;
+  const DataFile& bbsFile = kind == BbsKind::iniquity ? run.bbs.messageAreas : run.bbs.messageBases;
+  std::map<std::string, std::uint64_t> fileNames;
+  DataFile reader;
+  if (kind != BbsKind::none && !bbsFile.hostPath().empty() &&
+      reader.openReadOnly(bbsFile.hostPath()) == 0) {
+    auto note = [&](std::uint64_t index, const Text& fileName) {
+      fileNames.emplace(fileNameKey(fileName), index + 1);
+    };
+    if (kind == BbsKind::renegade) {
+      forEachRenegadeRecord(reader, [&](std::uint64_t i, const RenegadeAreaRecord& record) {
+        note(i, record.fileName());
+      });
+    } else {
+      forEachIniquityRecord(reader, [&](std::uint64_t i, const IniquityAreaRecord& record) {
+        note(i, record.fileName());
+      });
+    }
+  }
+  std::map<std::string, std::uint64_t> tags;
+  const GechoState& gecho = run.gecho;
+  DataFile areas;
+  if (run.settings.run.tosserKind == TosserKind::gecho && gecho.headerSize >= 6 &&
+      gecho.recordSize >= GechoAreaRecord::kSize && !gecho.areaFile.hostPath().empty() &&
+      areas.openReadOnly(gecho.areaFile.hostPath()) == 0) {
+    GechoAreaFileHeader header{gecho.headerSize, gecho.recordSize, gecho.connectionSlots};
+    forEachGechoArea(
+        areas, header,
+        [&](std::uint64_t i, std::uint64_t, const GechoAreaRecord& record,
+            std::span<const NodeAddress>) { tags.emplace(record.areaName().str(), i + 1); });
+  }
+  for (std::size_t i = 0; i < bases.size(); ++i) {
+    const BaseOutcome& base = bases[i];
+    std::string who = baseName(i + 1, base);
+    if (auto at = fileNames.find(fileNameKey(base.fields.fileName)); at != fileNames.end()) {
+      warnings.push_back(who + ": the file name " + printable(base.fields.fileName) +
+                         " is already used by record " + std::to_string(at->second) + " of " +
+                         bbsFileName(kind));
+    }
+    if (auto at = tags.find(base.fields.tag.first(50).str()); at != tags.end()) {
+      warnings.push_back(who + ": the tag is already area " + std::to_string(at->second) +
+                         " of AREAFILE.GE");
+    }
+  }
+}
+
 std::string resultLine(const StopState& stop) {
   if (stop.code == 0) return "The run would end normally: exit code 0.";
   if (!stop.address)
@@ -138,6 +195,11 @@ DryRunResult dryRun(Run& run) {
 
   std::vector<std::string> warnings;
   warnAboutTheList(run, warnings);
+  try {
+    warnAboutTheFiles(run, warnings);
+  } catch (const Stop&) {
+    warnings.push_back("the records already in the files could not all be read");
+  }
   if (!warnings.empty()) {
     out << "\nWarnings:\n";
     for (const std::string& warning : warnings) out << "  " << warning << "\n";
