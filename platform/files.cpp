@@ -134,8 +134,12 @@ void TextFile::close() {
 }
 
 DataFile::DataFile(DataFile&& other) noexcept
-    : fd_(other.fd_), hostPath_(std::move(other.hostPath_)) {
+    : fd_(other.fd_),
+      hostPath_(std::move(other.hostPath_)),
+      overlay_(other.overlay_),
+      memory_(other.memory_) {
   other.fd_ = -1;
+  other.memory_ = nullptr;
 }
 
 DataFile& DataFile::operator=(DataFile&& other) noexcept {
@@ -143,7 +147,10 @@ DataFile& DataFile::operator=(DataFile&& other) noexcept {
     if (fd_ >= 0) ::close(fd_);
     fd_ = other.fd_;
     hostPath_ = std::move(other.hostPath_);
+    overlay_ = other.overlay_;
+    memory_ = other.memory_;
     other.fd_ = -1;
+    other.memory_ = nullptr;
   }
   return *this;
 }

@@ -213,6 +213,8 @@ TEST(OverlayTest, WritesAndDirectoriesStayInMemory) {
   EXPECT_EQ(folder.read("DATA/MBASES.DAT"), "abc");
   ASSERT_EQ(file.open(map, "DATA\\MBASES.DAT"), 0);
   EXPECT_EQ(file.size(), 4u);  // the overlay's content, reopened
+  DataFile moved = std::move(file);
+  EXPECT_EQ(moved.size(), 4u);  // a move keeps the overlay's content
 
   EXPECT_EQ(makeDirectory(map, "DATA\\NEW"), 0);
   EXPECT_TRUE(fileExists(map, "DATA\\NEW"));
