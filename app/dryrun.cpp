@@ -39,7 +39,7 @@ std::string hostDirectory(const PathMap& paths, const Text& messagePath) {
 }
 
 std::string baseName(std::size_t number, const BaseOutcome& base) {
-  return "base " + std::to_string(number) + " (" + printable(base.fields.tag) + ")";
+  return "base " + std::to_string(number) + " (" + shownSafely(base.fields.tag.view()) + ")";
 }
 
 void warnAboutTheList(const Run& run, std::vector<std::string>& warnings) {
@@ -61,17 +61,18 @@ void warnAboutTheList(const Run& run, std::vector<std::string>& warnings) {
     // The BBS keeps 8 characters of the file name, and DOS does not tell case.
     std::string key = upperCase(base.fields.fileName.first(8)).str();
     if (auto [at, fresh] = fileNames.emplace(key, number); !fresh && !key.empty()) {
-      warnings.push_back(who + ": the file name " + printable(base.fields.fileName) +
+      warnings.push_back(who + ": the file name " + shownSafely(base.fields.fileName.view()) +
                          " is already used by base " + std::to_string(at->second));
     }
     std::string directory = hostDirectory(run.settings.paths, base.messagePath);
     if (auto [at, fresh] = directories.emplace(directory, number); !fresh && !directory.empty()) {
       warnings.push_back(who + ": its message directory is the one of base " +
-                         std::to_string(at->second) + " (" + printable(Text(directory)) + ")");
+                         std::to_string(at->second) + " (" + shownSafely(directory) + ")");
     }
     if (base.messagePath.empty() || base.messagePath.back() != '\\') {
-      warnings.push_back(who + ": the message path is cut at " + std::to_string(kPathField) +
-                         " characters and loses its backslash: " + printable(base.messagePath));
+      warnings.push_back(
+          who + ": the message path is cut at " + std::to_string(kPathField) +
+          " characters and loses its backslash: " + shownSafely(base.messagePath.view()));
     }
     if (base.fields.tag.size() > kTagField) {
       warnings.push_back(who + ": the tag is cut to its first " + std::to_string(kTagField) +
@@ -128,7 +129,7 @@ void warnAboutTheFiles(const Run& run, std::vector<std::string>& warnings) {
     const BaseOutcome& base = bases[i];
     std::string who = baseName(i + 1, base);
     if (auto at = fileNames.find(fileNameKey(base.fields.fileName)); at != fileNames.end()) {
-      warnings.push_back(who + ": the file name " + printable(base.fields.fileName) +
+      warnings.push_back(who + ": the file name " + shownSafely(base.fields.fileName.view()) +
                          " is already used by record " + std::to_string(at->second) + " of " +
                          bbsFileName(kind));
     }
@@ -143,24 +144,11 @@ std::string resultLine(const StopState& stop) {
   if (stop.code == 0) return "The run would end normally: exit code 0.";
   if (!stop.address)
     return "The run would be broken off: exit code " + std::to_string(stop.code & 0xFF) + ".";
-  return "The run would stop: " + printable(Text(errorReportLine(stop))) + " Exit code " +
+  return "The run would stop: " + shownSafely(errorReportLine(stop)) + " Exit code " +
          std::to_string(stop.code & 0xFF) + ".";
 }
 
 }  // namespace
-
-std::string printable(const Text& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    unsigned char c = text.byteAt(i);
-    if (c >= 0x20 && c < 0x7F) {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out += glyphUtf8(c);
-    }
-  }
-  return out;
-}
 
 DryRunResult dryRun(Run& run) {
   Overlay overlay;
@@ -179,10 +167,10 @@ DryRunResult dryRun(Run& run) {
   out << "quelmark dry run: nothing on disk has been changed.\n\n";
   for (std::size_t i = 0; i < outcomes.size(); ++i) {
     const BaseOutcome& base = outcomes[i];
-    out << "Base " << i + 1 << ": " << printable(base.fields.tag) << "\n";
-    out << "  file name     " << printable(base.fields.fileName) << "\n";
-    out << "  description   " << printable(base.fields.description) << "\n";
-    out << "  message path  " << printable(base.messagePath)
+    out << "Base " << i + 1 << ": " << shownSafely(base.fields.tag.view()) << "\n";
+    out << "  file name     " << shownSafely(base.fields.fileName.view()) << "\n";
+    out << "  description   " << shownSafely(base.fields.description.view()) << "\n";
+    out << "  message path  " << shownSafely(base.messagePath.view())
         << (base.directoryCreated ? "  (directory created)" : "  (directory exists)") << "\n";
     if (base.bbsRecord != 0) {
       out << "  BBS record    " << base.bbsRecord << " of " << bbsFileName(choices.bbsKind) << "\n";

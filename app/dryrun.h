@@ -18,10 +18,6 @@ struct DryRunResult {
 // REQUIRES: run.settings.paths.currentDir is the run folder.
 DryRunResult dryRun(Run& run);
 
-// Bytes of file content made safe for a terminal: control bytes and bytes
-// above 0x7E are shown as their code page 437 glyphs.
-std::string printable(const Text& text);
-
 }  // namespace quelmark
 
 #endif  // QUELMARK_APP_DRYRUN_H_

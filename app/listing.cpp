@@ -212,20 +212,6 @@ std::optional<ListKind> listKindOfWord(std::string_view word) {
   return std::nullopt;
 }
 
-std::string shownSafely(std::string_view bytes) {
-  std::string shown;
-  shown.reserve(bytes.size());
-  for (char c : bytes) {
-    auto byte = static_cast<std::uint8_t>(c);
-    if (byte >= 0x20 && byte < 0x7F) {
-      shown += c;
-    } else {
-      shown += glyphUtf8(byte);
-    }
-  }
-  return shown;
-}
-
 ListRequest parseListArguments(std::span<const std::string> args) {
   ListRequest request;
   auto fail = [&](std::string error) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/terminal.h"
+
 #include "platform/stop.h"
 
 namespace quelmark {
@@ -21,11 +23,6 @@ enum class ListKind : std::uint8_t { renegade, iniquity, gecho };
 std::optional<ListKind> listKindOfName(std::string_view path);
 // "renegade", "iniquity" or "gecho", without regard to case.
 std::optional<ListKind> listKindOfWord(std::string_view word);
-
-// Bytes from a file made safe for a terminal: printable ASCII stays as it
-// is, every other byte becomes its code page 437 glyph in UTF-8, so no byte
-// of a file can make a control character or an escape sequence.
-std::string shownSafely(std::string_view bytes);
 
 // Exit codes of the inspector besides 0; a refused GEcho header exits with
 // the program's own stop code, 8 or 9.

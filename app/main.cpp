@@ -62,7 +62,7 @@ int handleArguments(int argc, char** argv) {
   }
   if (argc == 2) {
     std::fprintf(stderr, "quelmark: unknown argument '%s' (a run takes none; see --help)\n",
-                 argv[1]);
+                 quelmark::shownSafely(argv[1]).c_str());
   } else {
     std::fprintf(stderr, "quelmark: too many arguments (a run takes none; see --help)\n");
   }

@@ -84,6 +84,20 @@ std::string_view glyphUtf8(std::uint8_t ch) {
   return std::string_view(glyph.bytes, glyph.size);
 }
 
+std::string shownSafely(std::string_view bytes) {
+  std::string shown;
+  shown.reserve(bytes.size());
+  for (char c : bytes) {
+    auto byte = static_cast<std::uint8_t>(c);
+    if (byte >= 0x20 && byte < 0x7F) {
+      shown += c;
+    } else {
+      shown += glyphUtf8(byte);
+    }
+  }
+  return shown;
+}
+
 std::string renderPlain(const Screen& screen) {
   std::string out;
   std::size_t lastRowEnd = 0;

@@ -18,6 +18,11 @@ namespace quelmark {
 // their glyphs too, so no cell can make an escape sequence of its own.
 std::string_view glyphUtf8(std::uint8_t ch);
 
+// Bytes from a file made safe for a terminal: printable ASCII stays as it
+// is, every other byte becomes its code page 437 glyph in UTF-8, so no byte
+// of a file can make a control character or an escape sequence.
+std::string shownSafely(std::string_view bytes);
+
 // Rows 1 to 25, each without its trailing blanks and ended by a line feed;
 // the empty rows at the end are left out.
 std::string renderPlain(const Screen& screen);
