@@ -10,6 +10,7 @@
 
 #include "bbs/bbs.h"
 #include "tests/support/fixture.h"
+#include "tests/support/stops.h"
 #include "tosser/gecho.h"
 
 namespace quelmark {
@@ -56,15 +57,7 @@ std::vector<char32_t> codePoints(const std::string& text) {
   return points;
 }
 
-Stop stopOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Stop& stop) {
-    return stop;
-  }
-  ADD_FAILURE() << "no stop";
-  return Stop{};
-}
+using testing::stopOf;
 
 struct Base {
   const char* description;

@@ -12,20 +12,9 @@
 #include <vector>
 
 #include "platform/stop.h"
+#include "tests/support/stops.h"
 
 namespace quelmark::testing {
-
-// The stop that `action` ends with; a test failure if it returns.
-template <typename Action>
-Stop stopOf(Action&& action) {
-  try {
-    std::forward<Action>(action)();
-  } catch (const Stop& stop) {
-    return stop;
-  }
-  ADD_FAILURE() << "no stop";
-  return Stop{};
-}
 
 using Record = std::vector<std::uint8_t>;
 

@@ -7,21 +7,14 @@
 #include "platform/files.h"
 #include "platform/stop.h"
 #include "tests/support/fixture.h"
+#include "tests/support/stops.h"
 
 namespace quelmark {
 namespace {
 
 using testing::FixtureFolder;
 
-Stop stopOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Stop& stop) {
-    return stop;
-  }
-  ADD_FAILURE() << "no stop";
-  return Stop{};
-}
+using testing::stopOf;
 
 TEST(DataFileReadOnlyTest, ReadsTheFileAndNeverWritesIt) {
   FixtureFolder folder;

@@ -9,6 +9,7 @@
 
 #include "platform/stop.h"
 #include "tests/support/fixture.h"
+#include "tests/support/stops.h"
 
 namespace quelmark {
 namespace {
@@ -122,15 +123,7 @@ TEST(TextFileTest, OpenFailuresGiveTheHostCode) {
   EXPECT_EQ(file.open(folder.paths(), "adir"), 5);
 }
 
-Stop stopOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Stop& stop) {
-    return stop;
-  }
-  ADD_FAILURE() << "no stop";
-  return Stop{};
-}
+using testing::stopOf;
 
 TEST(DataFileTest, OpensOnlyExistingFilesAndNeverTruncates) {
   FixtureFolder folder;

@@ -13,6 +13,7 @@
 
 #include "platform/stop.h"
 #include "settings/settings.h"
+#include "tests/support/stops.h"
 
 namespace quelmark::testing {
 
@@ -80,18 +81,6 @@ inline std::string describe(const Settings& settings) {
     }
   }
   return out;
-}
-
-// The stop that `action` ends with; a test failure if it returns.
-template <typename Action>
-Stop stopOf(Action&& action) {
-  try {
-    std::forward<Action>(action)();
-  } catch (const Stop& stop) {
-    return stop;
-  }
-  ADD_FAILURE() << "no stop";
-  return Stop{};
 }
 
 }  // namespace quelmark::testing

@@ -7,6 +7,7 @@
 
 #include "platform/stop.h"
 #include "tests/support/fixture.h"
+#include "tests/support/stops.h"
 #include "tosser/gecho.h"
 
 namespace quelmark {
@@ -14,15 +15,7 @@ namespace {
 
 using testing::FixtureFolder;
 
-Stop stopOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Stop& stop) {
-    return stop;
-  }
-  ADD_FAILURE() << "no stop";
-  return Stop{};
-}
+using testing::stopOf;
 
 std::string header(std::uint16_t headerSize, std::uint16_t recordSize, std::uint16_t slots) {
   std::string bytes;
