@@ -1,8 +1,6 @@
 // Fuzzes the base list: any bytes are read as DOS text lines, each line is
 // sorted and split, and a split base line joins back to the line it came
 // from (the tag upper-cased).
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,28 +8,15 @@
 #include <string>
 
 #include "app/baselist.h"
+#include "tests/support/fuzz_folder.h"
 #include "text/helpers.h"
-
-namespace {
-
-const std::string& folder() {
-  static const std::string path = [] {
-    char pattern[] = "/tmp/quelmark-fuzz-XXXXXX";
-    return std::string(mkdtemp(pattern));
-  }();
-  return path;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quelmark;
-  {
-    std::ofstream out(folder() + "/base.lst", std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
+  testing::writeFuzzFile(testing::fuzzFolder() + "/base.lst",
+                         std::string_view(reinterpret_cast<const char*>(data), size));
   PathMap paths;
-  paths.currentDir = folder();
+  paths.currentDir = testing::fuzzFolder();
   TextFile list;
   if (list.open(paths, "BASE.LST") != 0) std::abort();
   std::uint32_t counted = countBaseLines(list);

@@ -22,6 +22,7 @@
 #include "app/run.h"
 #include "bbs/bbs.h"
 #include "platform/overlay.h"
+#include "tests/support/fuzz_folder.h"
 #include "tosser/gecho.h"
 
 namespace {
@@ -32,11 +33,7 @@ namespace fs = std::filesystem;
 constexpr int kOldRecords = 5;
 constexpr std::uint16_t kSlots = 2;
 
-void writeFile(const fs::path& file, std::string_view bytes) {
-  fs::create_directories(file.parent_path());
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using testing::writeFuzzFile;
 
 template <std::size_t N>
 std::string_view bytesOf(const std::array<std::uint8_t, N>& bytes) {
@@ -62,26 +59,25 @@ struct Board {
 
 const Board& board() {
   static const Board made = [] {
-    char pattern[] = "/tmp/quelmark-fuzz-XXXXXX";
     Board b;
-    b.folder = mkdtemp(pattern);
+    b.folder = testing::fuzzFolder();
     fs::path root = b.folder;
     RenegadeConfig renegade;
     renegade.setDataDirectory("DATA");
     renegade.setMessageRoot("MSGS");
-    writeFile(root / "RG" / "RENEGADE.DAT", bytesOf(renegade.bytes));
+    writeFuzzFile(root / "RG" / "RENEGADE.DAT", bytesOf(renegade.bytes));
     IniquityConfig iniquity;
     iniquity.setDataDirectory("DATA");
-    writeFile(root / "IQ" / "iniquity.dat", bytesOf(iniquity.bytes));
+    writeFuzzFile(root / "IQ" / "iniquity.dat", bytesOf(iniquity.bytes));
     b.renegadeBases = oldRecords(RenegadeAreaRecord::kSize);
     b.iniquityAreas = oldRecords(IniquityAreaRecord::kSize);
-    writeFile(root / "DATA" / "MBASES.DAT", b.renegadeBases);
-    writeFile(root / "DATA" / "MSGAREA.DAT", b.iniquityAreas);
+    writeFuzzFile(root / "DATA" / "MBASES.DAT", b.renegadeBases);
+    writeFuzzFile(root / "DATA" / "MSGAREA.DAT", b.iniquityAreas);
     std::array<std::uint8_t, GechoAreaFileHeader::kSize> header{};
     encodeGechoHeader(GechoAreaFileHeader{6, 244, kSlots}, header);
     b.areaFile = std::string(bytesOf(header)) + std::string(244 + 9 * kSlots, 'x');
-    writeFile(root / "GE" / "AREAFILE.GE", b.areaFile);
-    writeFile(root / "GE" / "AREAFILE.GEX", std::string(10, '\0'));
+    writeFuzzFile(root / "GE" / "AREAFILE.GE", b.areaFile);
+    writeFuzzFile(root / "GE" / "AREAFILE.GEX", std::string(10, '\0'));
     fs::create_directories(root / "MSGS");
     return b;
   }();
@@ -126,8 +122,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   Overlay overlay;
   // Only the two text files change between inputs; they are read, never written.
-  writeFile(fs::path(b.folder) / "quelmark.ini", settings);
-  writeFile(fs::path(b.folder) / "base.lst", list);
+  writeFuzzFile(fs::path(b.folder) / "quelmark.ini", settings);
+  writeFuzzFile(fs::path(b.folder) / "base.lst", list);
 
   auto run = std::make_unique<Run>();
   run->settings.paths.currentDir = b.folder;

@@ -1,8 +1,6 @@
 // Fuzzes the settings: any bytes as quelmark.ini, read and applied, then
 // the same bytes again as the override lines of a base list. Nothing may
 // crash, read out of bounds or stop the run.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,27 +10,14 @@
 #include "platform/files.h"
 #include "platform/stop.h"
 #include "settings/settings.h"
-
-namespace {
-
-const std::string& folder() {
-  static const std::string path = [] {
-    char pattern[] = "/tmp/quelmark-fuzz-XXXXXX";
-    return std::string(mkdtemp(pattern));
-  }();
-  return path;
-}
-
-}  // namespace
+#include "tests/support/fuzz_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quelmark;
-  {
-    std::ofstream out(folder() + "/quelmark.ini", std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
+  testing::writeFuzzFile(testing::fuzzFolder() + "/quelmark.ini",
+                         std::string_view(reinterpret_cast<const char*>(data), size));
   Settings settings;
-  settings.paths.currentDir = folder();
+  settings.paths.currentDir = testing::fuzzFolder();
   try {
     readSettingsFile(settings);
   } catch (const Stop&) {
