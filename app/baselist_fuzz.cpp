@@ -1,6 +1,6 @@
 // Fuzzes the base list: any bytes are read as DOS text lines, each line is
-// sorted and split, and a split base line joins back to the line it came
-// from (the tag upper-cased).
+// sorted and split, a split base line joins back to the line it came from
+// (the tag upper-cased), and override lines change the next base alone.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/baselist.h"
+#include "settings/settings.h"
 #include "tests/support/fuzz_folder.h"
 #include "text/helpers.h"
 
@@ -22,11 +23,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::uint32_t counted = countBaseLines(list);
   list.rewind();
   std::uint32_t seen = 0;
+  Settings settings;
+  settings.defaults.acs = "defaults";
+  const BaseSettings defaults = settings.defaults;
   Text line;
   while (list.readLine(line)) {
     if (line.size() > Text::kMaxLength) std::abort();
-    if (classifyLine(line) != LineKind::base) continue;
+    LineKind kind = classifyLine(line);
+    if (kind == LineKind::override) applyOverrideLine(settings, line);
+    if (kind != LineKind::base) continue;
     ++seen;
+    settingsForNextBase(settings);
+    // The defaults never change, and a copy never outlives its base.
+    if (!(settings.defaults == defaults) || settings.overrideActive) std::abort();
     BaseLine base = splitBaseLine(line);
     std::string joined = base.tag.str();
     if (base.tag.size() < line.size()) joined += " " + base.fileName.str();
