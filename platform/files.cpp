@@ -274,6 +274,13 @@ namespace {
 // file's size.
 constexpr std::uint64_t kMoveWindow = std::uint64_t{1} << 20;
 
+// A window of whole pieces, so that every piece is a whole record of the
+// files we move (counted down from `end`): a kill in the middle of a piece
+// then tears only a slot whose record is already whole in its new place.
+std::uint64_t moveWindow(std::uint64_t distance) {
+  return std::max(distance, kMoveWindow / distance * distance);
+}
+
 }  // namespace
 
 void DataFile::moveUp(std::uint64_t begin, std::uint64_t end, std::uint64_t distance, Where where) {
@@ -287,7 +294,7 @@ void DataFile::moveUp(std::uint64_t begin, std::uint64_t end, std::uint64_t dist
   // Where the file cannot be mapped, the rest goes in the same order with
   // one positioned write per piece.
   std::uint64_t high = moveUpMapped(begin, end, distance);
-  std::vector<std::uint8_t> window(std::min(kMoveWindow, high - begin));
+  std::vector<std::uint8_t> window(std::min(moveWindow(distance), high - begin));
   while (high > begin) {
     std::uint64_t low = high - std::min<std::uint64_t>(window.size(), high - begin);
     Bytes block(window.data(), high - low);
@@ -304,8 +311,9 @@ void DataFile::moveUp(std::uint64_t begin, std::uint64_t end, std::uint64_t dist
 std::uint64_t DataFile::moveUpMapped(std::uint64_t begin, std::uint64_t end,
                                      std::uint64_t distance) {
   static const std::uint64_t page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+  const std::uint64_t window = moveWindow(distance);
   for (std::uint64_t high = end; high > begin;) {
-    std::uint64_t low = high - std::min(kMoveWindow, high - begin);
+    std::uint64_t low = high - std::min(window, high - begin);
     std::uint64_t mapStart = low / page * page;
     std::size_t mapLength = high + distance - mapStart;
     void* mapped = mmap(nullptr, mapLength, PROT_READ | PROT_WRITE, MAP_SHARED, fd_,

@@ -82,8 +82,10 @@ class DataFile {
   void writeAt(std::uint64_t offset, ConstBytes from, Where where = Where::current());
   // Moves the bytes [begin, end) up by `distance`, to [begin + distance,
   // end + distance), which must lie inside the file. They are copied from the
-  // top down in pieces of at most `distance` bytes, so a process killed at
-  // any moment leaves every byte at its old place or at its new one.
+  // top down in pieces of `distance` bytes counted down from `end` (the
+  // lowest may be shorter), so a process killed at any moment leaves every
+  // byte at its old place or at its new one, and every whole piece whole in
+  // one of them.
   void moveUp(std::uint64_t begin, std::uint64_t end, std::uint64_t distance,
               Where where = Where::current());
   void close(Where where = Where::current());
