@@ -1,0 +1,814 @@
+// Faults met for real, on real files in temporary folders and in child
+// processes: data files the run may not write, a lock held by another
+// writer, message directories that cannot be made or whose name is taken,
+// and the run killed or broken off with Ctrl-C at random moments. After
+// each, every file holds whole records, every record it held before (in
+// order), and no index entry points beyond what was written.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "app/run.h"
+#include "bbs/bbs.h"
+#include "platform/stop.h"
+#include "tests/support/fixture.h"
+#include "tosser/gecho.h"
+
+namespace quelmark {
+namespace {
+
+using testing::FixtureFolder;
+namespace fs = std::filesystem;
+
+// --- Boards ----------------------------------------------------------------
+
+enum class Package { renegade, iniquity };
+
+struct Board {
+  Package package;
+  std::size_t oldRecords;  // in the BBS file before the run
+  int bases;
+};
+
+std::size_t recordSizeOf(Package package) {
+  return package == Package::renegade ? RenegadeAreaRecord::kSize : IniquityAreaRecord::kSize;
+}
+
+const char* dataFileOf(Package package) {
+  return package == Package::renegade ? "BBS/DATA/MBASES.DAT" : "BBS/DATA/MSGAREA.DAT";
+}
+
+const char* configFileOf(Package package) {
+  return package == Package::renegade ? "BBS/RENEGADE.DAT" : "BBS/iniquity.dat";
+}
+
+constexpr std::uint16_t kSlots = 3;
+constexpr std::size_t kAreaSize = GechoAreaRecord::kSize + kSlots * GechoConnectionEntry::kSize;
+
+template <std::size_t N>
+std::string bytesOf(const std::array<std::uint8_t, N>& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// Record k of the BBS file before the run: its number, then a pattern of it,
+// so that any two records differ and a record is known by its bytes.
+std::string oldRecords(std::size_t count, std::size_t size) {
+  std::string bytes(count * size, '\0');
+  for (std::size_t k = 0; k < count; ++k) {
+    for (std::size_t i = 0; i < size; ++i) {
+      bytes[k * size + i] = static_cast<char>(i < 4 ? (k >> (8 * i)) & 0xFF : k * 29 + i * 3);
+    }
+  }
+  return bytes;
+}
+
+std::string areaFileBefore() {
+  std::array<std::uint8_t, GechoAreaFileHeader::kSize> header{};
+  encodeGechoHeader({GechoAreaFileHeader::kSize, GechoAreaRecord::kSize, kSlots}, header);
+  return bytesOf(header) + std::string(kAreaSize, '\x5A');  // and one area of the tosser's
+}
+
+std::string indexEntryAt(std::uint32_t recordOffset) {
+  GechoIndexEntry entry;
+  entry.setRecordOffset(recordOffset);
+  return bytesOf(entry.bytes);
+}
+
+const std::string kAreaFileBefore = areaFileBefore();
+const std::string kIndexBefore = indexEntryAt(GechoAreaFileHeader::kSize);
+
+std::string directoryOf(int base) {
+  char name[16];
+  std::snprintf(name, sizeof name, "MSGS/B%03d", base);
+  return name;
+}
+
+// The package's files with `oldBbs` as its message base file, GEcho with
+// one area, and a list of board.bases bases, each inserted before the
+// first record: every base moves every old record.
+void writeBoard(const FixtureFolder& folder, const Board& board, const std::string& oldBbs) {
+  bool renegade = board.package == Package::renegade;
+  folder.write("quelmark.ini", std::string(renegade ? "BBSSOFTWARE=RENEGADE\r\n"
+                                                    : "BBSSOFTWARE=INIQUITY\r\n"
+                                                      "ECHOMAILPATH=msgs\\\r\n") +
+                                   "BBSPATH=bbs\r\n"
+                                   "INSERTBEFORE=1\r\n"
+                                   "TOSSER=GECHO\r\n"
+                                   "TOSSERPATH=gecho\r\n"
+                                   "CONNECTION=2:250/1\r\n"
+                                   "CONNECTION=2:250/2.5\r\n");
+  std::string list = "; the new bases\r\n";
+  for (int i = 0; i < board.bases; ++i) {
+    char line[64];
+    std::snprintf(line, sizeof line, "AREA%03d B%03d Base number %d\r\n", i, i, i);
+    list += line;
+  }
+  folder.write("base.lst", list);
+  if (renegade) {
+    RenegadeConfig config;
+    config.setDataDirectory("BBS\\DATA");
+    config.setMessageRoot("MSGS");
+    folder.write(configFileOf(board.package), bytesOf(config.bytes));
+  } else {
+    IniquityConfig config;
+    config.setDataDirectory("BBS\\DATA\\");
+    folder.write(configFileOf(board.package), bytesOf(config.bytes));
+  }
+  folder.write(dataFileOf(board.package), oldBbs);
+  folder.write("GECHO/AREAFILE.GE", kAreaFileBefore);
+  folder.write("GECHO/AREAFILE.GEX", kIndexBefore);
+  folder.makeDirectory("MSGS");
+}
+
+// The three files a run changes.
+struct BoardFiles {
+  std::string bbs, areas, index;
+};
+
+// In one read: these files run to megabytes.
+std::string readWhole(const std::string& path) {
+  std::string bytes;
+  if (FILE* file = std::fopen(path.c_str(), "rb")) {
+    char buffer[1 << 16];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
+    std::fclose(file);
+  }
+  return bytes;
+}
+
+BoardFiles readFiles(const FixtureFolder& folder, Package package) {
+  return {readWhole(folder.file(dataFileOf(package))), readWhole(folder.file("GECHO/AREAFILE.GE")),
+          readWhole(folder.file("GECHO/AREAFILE.GEX"))};
+}
+
+// --- What a stopped run left -------------------------------------------------
+
+// How far a run came, read from its files.
+struct Progress {
+  std::size_t records = 0;  // new records, whole, at the front of the BBS file
+  bool extraSlot = false;   // one record slot more: a shift was under way
+  bool mixedSlot = false;   // and the kill came while that slot was being copied
+  std::size_t entries = 0;  // new index entries
+  std::size_t areas = 0;    // new whole areas
+  std::size_t directories = 0;
+};
+
+std::string_view slot(std::string_view file, std::size_t k, std::size_t size) {
+  return file.substr(k * size, size);
+}
+
+// Each byte of `slot` is the byte at its offset in one of its neighbours.
+bool mixOf(std::string_view slot, std::string_view lower, std::string_view upper) {
+  for (std::size_t i = 0; i < slot.size(); ++i) {
+    if (slot[i] != lower[i] && slot[i] != upper[i]) return false;
+  }
+  return true;
+}
+
+// Where each byte of `slot` comes from: '<' the record below, '>' the one
+// above, '=' both, '?' neither.
+std::string originsOf(std::string_view slot, std::string_view lower, std::string_view upper) {
+  std::string out;
+  for (std::size_t i = 0; i < slot.size(); ++i) {
+    bool low = slot[i] == lower[i], high = slot[i] == upper[i];
+    out += low && high ? '=' : low ? '<' : high ? '>' : '?';
+  }
+  return out;
+}
+
+// Reads how far the run came and checks that what any stop may leave is all
+// there is: the BBS file holds whole records, the new ones first (as the
+// uninterrupted run `after` has them), then every old record in order, with
+// at most one slot more, a copy of a neighbour (or, for a kill during its
+// copy, a byte-wise mix of both); the tosser files hold whole areas and
+// entries, each entry pointing at an area or at the end of the area file;
+// and the steps of the bases came in their order.
+::testing::AssertionResult readProgress(const FixtureFolder& folder, const Board& board,
+                                        const BoardFiles& before, const BoardFiles& after,
+                                        Progress& progress) {
+  const std::size_t size = recordSizeOf(board.package);
+  BoardFiles now = readFiles(folder, board.package);
+  progress = Progress{};
+
+  if (now.bbs.size() % size != 0) {
+    return ::testing::AssertionFailure()
+           << "the BBS file is " << now.bbs.size() << " bytes, not whole records";
+  }
+  const std::size_t slots = now.bbs.size() / size;
+  while (progress.records < static_cast<std::size_t>(board.bases) && progress.records < slots &&
+         slot(now.bbs, progress.records, size) == slot(after.bbs, progress.records, size)) {
+    ++progress.records;
+  }
+  const std::size_t rest = slots - progress.records;
+  const std::string_view tail = std::string_view(now.bbs).substr(progress.records * size);
+  const std::string_view old = before.bbs;
+  if (rest == board.oldRecords + 1) {
+    std::size_t x = 0;  // the extra slot
+    while (x < board.oldRecords && slot(tail, x, size) == slot(old, x, size)) ++x;
+    std::string_view extra = slot(tail, x, size);
+    // Below it the old record before it, or the new record that is going
+    // into the first slot; above it the old record it precedes.
+    std::string_view lower =
+        x > 0 ? slot(old, x - 1, size) : slot(after.bbs, progress.records, size);
+    std::string_view upper = x < board.oldRecords ? slot(old, x, size) : lower;
+    if (tail.substr((x + 1) * size) != old.substr(x * size) || !mixOf(extra, lower, upper)) {
+      return ::testing::AssertionFailure()
+             << "the old records are not all there, in order, around one extra slot (at " << x
+             << " after " << progress.records << " new records)"
+             << ": " << originsOf(extra, lower, upper);
+    }
+    progress.extraSlot = true;
+    progress.mixedSlot = extra != lower && extra != upper;
+  } else if (tail != old) {
+    return ::testing::AssertionFailure() << "after " << progress.records << " new records, " << rest
+                                         << " slots that are not the old records in order";
+  }
+
+  const std::size_t areaBytes = now.areas.size() - before.areas.size();
+  if (now.areas.size() < before.areas.size() || areaBytes % kAreaSize != 0 ||
+      now.areas != std::string_view(after.areas).substr(0, now.areas.size())) {
+    return ::testing::AssertionFailure()
+           << "AREAFILE.GE is " << now.areas.size() << " bytes, not its areas and whole new ones";
+  }
+  progress.areas = areaBytes / kAreaSize;
+  const std::size_t entryBytes = now.index.size() - before.index.size();
+  if (now.index.size() < before.index.size() || entryBytes % GechoIndexEntry::kSize != 0 ||
+      std::string_view(now.index).substr(0, before.index.size()) != before.index) {
+    return ::testing::AssertionFailure() << "AREAFILE.GEX is " << now.index.size()
+                                         << " bytes, not its entries and whole new ones";
+  }
+  progress.entries = entryBytes / GechoIndexEntry::kSize;
+  for (std::size_t e = 0; e < progress.entries; ++e) {
+    GechoIndexEntry entry;
+    std::copy_n(now.index.begin() +
+                    static_cast<std::ptrdiff_t>(before.index.size() + e * GechoIndexEntry::kSize),
+                GechoIndexEntry::kSize, entry.bytes.begin());
+    std::uint32_t offset = entry.recordOffset();
+    if (offset != before.areas.size() + e * kAreaSize || offset > now.areas.size()) {
+      return ::testing::AssertionFailure() << "index entry " << e << " points at " << offset
+                                           << " of an area file of " << now.areas.size();
+    }
+  }
+
+  // An entry of the name counts: a file there is left alone and the run goes on.
+  while (progress.directories < static_cast<std::size_t>(board.bases) &&
+         folder.exists(directoryOf(static_cast<int>(progress.directories)))) {
+    ++progress.directories;
+  }
+  for (int i = static_cast<int>(progress.directories) + 1; i < board.bases; ++i) {
+    if (folder.exists(directoryOf(i))) {
+      return ::testing::AssertionFailure() << directoryOf(i) << " made out of order";
+    }
+  }
+
+  // Each base: its record, its index entry, its area, its directory.
+  const Progress& p = progress;
+  if (!(p.directories <= p.areas && p.areas <= p.entries && p.entries <= p.records &&
+        p.records <= p.directories + 1 && (!p.extraSlot || p.records == p.directories))) {
+    return ::testing::AssertionFailure()
+           << "steps out of order: " << p.records << " records" << (p.extraSlot ? " (+1)" : "")
+           << ", " << p.entries << " entries, " << p.areas << " areas, " << p.directories
+           << " directories";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// How many records, index entries, areas and directories a run made.
+struct Counts {
+  std::size_t records, entries, areas, directories;
+};
+
+void expectCounts(const Progress& p, const Counts& expected) {
+  EXPECT_FALSE(p.extraSlot);
+  EXPECT_EQ(p.records, expected.records);
+  EXPECT_EQ(p.entries, expected.entries);
+  EXPECT_EQ(p.areas, expected.areas);
+  EXPECT_EQ(p.directories, expected.directories);
+}
+
+// Nothing is left of a base that was begun and not finished.
+void expectWholeBases(const Progress& p, std::size_t bases) {
+  expectCounts(p, {bases, bases, bases, bases});
+}
+
+// --- Child processes ---------------------------------------------------------
+
+// Root is not held back by file modes. A child that is to meet them as a
+// sysop does gives up the capabilities that pass over them, also for the
+// program it then runs.
+bool keepToFileModes() {
+  if (geteuid() != 0) return true;
+  for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
+    if (prctl(PR_CAPBSET_DROP, cap, 0, 0, 0) != 0) return false;
+  }
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2]{};
+  if (syscall(SYS_capget, &header, data) != 0) return false;
+  for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
+    std::uint32_t bit = 1u << cap;  // both are in the first word
+    data[0].effective &= ~bit;
+    data[0].permitted &= ~bit;
+    data[0].inheritable &= ~bit;
+  }
+  return syscall(SYS_capset, &header, data) == 0;
+}
+
+// Whether a child can be made to meet a read-only file as refused.
+bool fileModesHold() {
+  static const bool hold = [] {
+    FixtureFolder folder;
+    folder.write("PROBE", std::string("x"));
+    chmod(folder.file("PROBE").c_str(), 0444);
+    pid_t child = fork();
+    if (child == 0) {
+      _exit(keepToFileModes() && ::open(folder.file("PROBE").c_str(), O_RDWR) < 0 ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }();
+  return hold;
+}
+
+// The real program, started in `directory` with standard output and error
+// going to one temporary file.
+struct Started {
+  pid_t pid = -1;
+  FILE* out = nullptr;
+};
+
+Started startQuelmark(const std::string& directory, bool asSysop) {
+  Started started;
+  started.out = std::tmpfile();
+  started.pid = fork();
+  if (started.pid < 0) throw std::runtime_error("fork failed");
+  if (started.pid == 0) {
+    int in = ::open("/dev/null", O_RDONLY);
+    dup2(in, 0);
+    dup2(fileno(started.out), 1);
+    dup2(fileno(started.out), 2);
+    std::signal(SIGINT, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (chdir(directory.c_str()) != 0) _exit(126);
+    if (asSysop && !keepToFileModes()) _exit(125);
+    execl(QUELMARK_BINARY, QUELMARK_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return started;
+}
+
+struct Finished {
+  int status = 0;
+  std::string out;
+};
+
+Finished finish(Started& started) {
+  Finished finished;
+  waitpid(started.pid, &finished.status, 0);
+  std::rewind(started.out);
+  char buffer[4096];
+  std::size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, started.out)) > 0) {
+    finished.out.append(buffer, got);
+  }
+  std::fclose(started.out);
+  return finished;
+}
+
+// " at XXXX:XXXX." at `at` of `line`: the failure address.
+bool addressAt(const std::string& line, std::size_t at) {
+  static const std::string form = " at hhhh:hhhh.";
+  if (line.size() - at < form.size()) return false;
+  for (std::size_t i = 0; i < form.size(); ++i) {
+    char c = line[at + i];
+    if (form[i] == 'h' ? !std::isxdigit(static_cast<unsigned char>(c)) || std::islower(c)
+                       : c != form[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// "N: TEXT" of the error line "Error #N: TEXT at XXXX:XXXX.", or "".
+std::string errorOf(const std::string& out) {
+  std::size_t start = out.find("Error #");
+  if (start == std::string::npos) return "";
+  std::string line = out.substr(start + 7, out.find('\n', start) - start - 7);
+  for (std::size_t at = line.rfind(" at "); at != std::string::npos;
+       at = at == 0 ? std::string::npos : line.rfind(" at ", at - 1)) {
+    if (addressAt(line, at)) return line.substr(0, at);
+  }
+  return "no failure address: " + line;
+}
+
+// The run as the program makes it, without its pauses, in a child of this
+// process: so a kill lands in the work on the files. With `killAfter`, a
+// timer on the child's own processor time sends it SIGKILL then, which
+// keeps the moments spread over the run however loaded the machine is.
+pid_t startRunInChild(const std::string& directory, std::optional<std::int64_t> killAfterNs) {
+  pid_t child = fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child != 0) return child;
+  if (killAfterNs) {
+    sigevent event{};
+    event.sigev_notify = SIGEV_SIGNAL;
+    event.sigev_signo = SIGKILL;
+    timer_t timer;
+    if (timer_create(CLOCK_PROCESS_CPUTIME_ID, &event, &timer) != 0) _exit(124);
+    std::int64_t at = std::max<std::int64_t>(*killAfterNs, 1);
+    itimerspec when{};
+    when.it_value.tv_sec = at / 1000000000;
+    when.it_value.tv_nsec = at % 1000000000;
+    if (timer_settime(timer, 0, &when, nullptr) != 0) _exit(124);
+  }
+  int code = 0;
+  {
+    auto run = std::make_unique<Run>();
+    run->settings.paths.currentDir = directory;
+    try {
+      runBaseList(*run);
+    } catch (const Stop& stop) {
+      code = stop.code & 0xFF;
+    } catch (...) {
+      code = 250;  // never back into the test program
+    }
+  }
+  _exit(code);
+}
+
+struct Reference {
+  BoardFiles before, after;
+  std::int64_t cpuNs = 0;  // the child's processor time for the whole run
+};
+
+// An uninterrupted run of the board, for what each state is measured by.
+Reference referenceRun(const Board& board, const std::string& oldBbs) {
+  Reference reference;
+  FixtureFolder folder;
+  writeBoard(folder, board, oldBbs);
+  reference.before = readFiles(folder, board.package);
+  pid_t child = startRunInChild(folder.path(), std::nullopt);
+  int status = 0;
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  reference.after = readFiles(folder, board.package);
+  auto ns = [](const timeval& t) { return std::int64_t{t.tv_sec} * 1000000000 + t.tv_usec * 1000; };
+  reference.cpuNs = ns(usage.ru_utime) + ns(usage.ru_stime);
+  Progress done;
+  EXPECT_TRUE(readProgress(folder, board, reference.before, reference.after, done));
+  expectWholeBases(done, static_cast<std::size_t>(board.bases));
+  return reference;
+}
+
+// --- Files the run may not write, locks, directories -----------------------
+
+struct FaultCase {
+  const char* label;
+  Package package;
+  // After the board is written; gives a descriptor to close after the run,
+  // or -1.
+  std::function<int(const FixtureFolder&)> setUp;
+  int code;
+  const char* error;  // "" for none
+  Counts done;
+  std::function<void(const FixtureFolder&)> alsoExpect;
+};
+
+constexpr Board kSmallBoard[] = {{Package::renegade, 4, 3}, {Package::iniquity, 4, 3}};
+
+const Board& smallBoard(Package package) {
+  return kSmallBoard[package == Package::renegade ? 0 : 1];
+}
+
+const Reference& smallReference(Package package) {
+  static const Reference renegade =
+      referenceRun(smallBoard(Package::renegade), oldRecords(4, recordSizeOf(Package::renegade)));
+  static const Reference iniquity =
+      referenceRun(smallBoard(Package::iniquity), oldRecords(4, recordSizeOf(Package::iniquity)));
+  return package == Package::renegade ? renegade : iniquity;
+}
+
+// The real program on a board of each case's own, all at once; each as a
+// sysop, whom file modes hold back even where the tests run as root.
+void expectFaults(const std::vector<FaultCase>& cases, bool asSysop) {
+  std::vector<std::unique_ptr<FixtureFolder>> folders;
+  std::vector<Started> runs;
+  std::vector<int> held;
+  for (const FaultCase& c : cases) {
+    const Board& board = smallBoard(c.package);
+    folders.push_back(std::make_unique<FixtureFolder>());
+    writeBoard(*folders.back(), board, smallReference(c.package).before.bbs);
+    held.push_back(c.setUp(*folders.back()));
+    runs.push_back(startQuelmark(folders.back()->path(), asSysop));
+  }
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const FaultCase& c = cases[i];
+    SCOPED_TRACE(c.label);
+    Finished finished = finish(runs[i]);
+    if (held[i] >= 0) ::close(held[i]);
+    EXPECT_TRUE(WIFEXITED(finished.status) && WEXITSTATUS(finished.status) == c.code)
+        << "status " << finished.status << "\n"
+        << finished.out;
+    EXPECT_EQ(errorOf(finished.out), c.error) << finished.out;
+    const Reference& reference = smallReference(c.package);
+    Progress progress;
+    ::testing::AssertionResult whole = readProgress(*folders[i], smallBoard(c.package),
+                                                    reference.before, reference.after, progress);
+    EXPECT_TRUE(whole);
+    if (!whole) continue;
+    expectCounts(progress, c.done);
+    if (c.alsoExpect) c.alsoExpect(*folders[i]);
+  }
+}
+
+std::function<int(const FixtureFolder&)> readOnly(const char* relative, mode_t mode = 0444) {
+  return [relative, mode](const FixtureFolder& folder) {
+    chmod(folder.file(relative).c_str(), mode);
+    return -1;
+  };
+}
+
+// An open file description lock of this process, as another writer holds.
+std::function<int(const FixtureFolder&)> lockedBy(const char* relative) {
+  return [relative](const FixtureFolder& folder) {
+    int holder = ::open(folder.file(relative).c_str(), O_RDWR | O_CLOEXEC);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (holder < 0 || fcntl(holder, F_OFD_SETLK, &lock) != 0) {
+      ADD_FAILURE() << "cannot lock " << relative;
+    }
+    return holder;
+  };
+}
+
+TEST(FaultsTest, FilesTheRunMayNotWriteStopItWithTheirCodes) {
+  if (!fileModesHold()) {
+    GTEST_SKIP() << "running as root without CAP_SETPCAP, so no child can be held back by a "
+                    "read-only file";
+  }
+  const Counts none{0, 0, 0, 0};
+  std::vector<FaultCase> cases = {
+      {"RENEGADE.DAT read-only", Package::renegade, readOnly("BBS/RENEGADE.DAT"), 7,
+       "7: Error reading RENEGADE.DAT", none, nullptr},
+      {"MBASES.DAT read-only", Package::renegade, readOnly("BBS/DATA/MBASES.DAT"), 7,
+       "7: Error reading MBASES.DAT", none, nullptr},
+      {"iniquity.dat read-only", Package::iniquity, readOnly("BBS/iniquity.dat"), 7,
+       "7: Error reading INIQUITY.DAT", none, nullptr},
+      {"MSGAREA.DAT read-only", Package::iniquity, readOnly("BBS/DATA/MSGAREA.DAT"), 7,
+       "7: Error reading MSGAREA.DAT", none, nullptr},
+      {"AREAFILE.GEX read-only", Package::renegade, readOnly("GECHO/AREAFILE.GEX"), 7,
+       "7: Error reading AREAFILE.GEX", none, nullptr},
+      {"AREAFILE.GE read-only", Package::iniquity, readOnly("GECHO/AREAFILE.GE"), 7,
+       "7: Error reading AREAFILE.GE", none, nullptr},
+      // The first base's record and area are in before its directory fails.
+      {"the message root read-only",
+       Package::renegade,
+       readOnly("MSGS", 0555),
+       5,
+       "5: File access denied",
+       {1, 1, 1, 0},
+       nullptr},
+      // Files are written in place: the data directory's own mode is not asked.
+      {"the data directory read-only",
+       Package::iniquity,
+       readOnly("BBS/DATA", 0555),
+       0,
+       "",
+       {3, 3, 3, 3},
+       nullptr},
+  };
+  expectFaults(cases, true);
+}
+
+std::function<int(const FixtureFolder&)> garbage(const char* relative, std::size_t size) {
+  return [relative, size](const FixtureFolder& folder) {
+    std::mt19937 random(20260105);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
+    folder.write(relative, bytes);
+    return -1;
+  };
+}
+
+TEST(FaultsTest, LocksGarbageAndMessageDirectories) {
+  std::vector<FaultCase> cases = {
+      // Their length bytes and paths are whatever they are: no data file
+      // is found under such a directory.
+      {"RENEGADE.DAT of random bytes",
+       Package::renegade,
+       garbage("BBS/RENEGADE.DAT", RenegadeConfig::kSize),
+       7,
+       "7: Error reading MBASES.DAT",
+       {0, 0, 0, 0},
+       nullptr},
+      {"iniquity.dat of random bytes",
+       Package::iniquity,
+       garbage("BBS/iniquity.dat", IniquityConfig::kSize),
+       7,
+       "7: Error reading MSGAREA.DAT",
+       {0, 0, 0, 0},
+       nullptr},
+      {"AREAFILE.GEX locked by another writer",
+       Package::renegade,
+       lockedBy("GECHO/AREAFILE.GEX"),
+       7,
+       "7: Error reading AREAFILE.GEX",
+       {0, 0, 0, 0},
+       nullptr},
+      // The BBS files are shared: the BBS itself keeps them open.
+      {"MBASES.DAT locked by another writer",
+       Package::renegade,
+       lockedBy("BBS/DATA/MBASES.DAT"),
+       0,
+       "",
+       {3, 3, 3, 3},
+       nullptr},
+      {"the message root missing",
+       Package::iniquity,
+       [](const FixtureFolder& folder) {
+         fs::remove(folder.file("MSGS"));
+         return -1;
+       },
+       3,
+       "3: Path not found",
+       {1, 1, 1, 0},
+       [](const FixtureFolder& folder) { EXPECT_FALSE(folder.exists("MSGS")); }},
+      {"a message directory's name taken by a file",
+       Package::iniquity,
+       [](const FixtureFolder& folder) {
+         folder.write("MSGS/B001", std::string("a file"));
+         return -1;
+       },
+       0,
+       "",
+       {3, 3, 3, 3},
+       [](const FixtureFolder& folder) {
+         EXPECT_EQ(folder.read("MSGS/B001"), "a file");
+         EXPECT_TRUE(folder.isDirectory(directoryOf(0)));
+         EXPECT_TRUE(folder.isDirectory(directoryOf(2)));
+       }},
+  };
+  expectFaults(cases, false);
+}
+
+// --- Killed or broken off at random moments -----------------------------------
+
+constexpr int kSeeds = 100;
+
+// A seed's moment in [0, limit].
+std::int64_t momentOf(int seed, std::int64_t limit) {
+  std::mt19937_64 random(static_cast<std::uint64_t>(seed));
+  return std::uniform_int_distribution<std::int64_t>(0, limit)(random);
+}
+
+TEST(FaultsTest, AKillAtAnyMomentLosesNothing) {
+  // Large files and every base before the first record: most of the run is
+  // spent moving records, where a kill does the most harm.
+  const Board boards[] = {{Package::renegade, 20000, 6}, {Package::iniquity, 20000, 6}};
+  std::string olds[2];
+  Reference references[2];
+  for (int b = 0; b < 2; ++b) {
+    olds[b] = oldRecords(boards[b].oldRecords, recordSizeOf(boards[b].package));
+    references[b] = referenceRun(boards[b], olds[b]);
+  }
+  if (::testing::Test::HasFailure()) return;
+
+  const int parallel = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 8u));
+  for (int first = 0; first < kSeeds; first += parallel) {
+    struct Attempt {
+      int seed;
+      int board;
+      std::unique_ptr<FixtureFolder> folder;
+      pid_t pid;
+    };
+    std::vector<Attempt> batch;
+    for (int seed = first; seed < std::min(first + parallel, kSeeds); ++seed) {
+      int b = seed % 2;
+      auto folder = std::make_unique<FixtureFolder>();
+      writeBoard(*folder, boards[b], olds[b]);
+      // A little past the run's end, so that some runs finish first.
+      pid_t pid = startRunInChild(folder->path(),
+                                  momentOf(seed, references[b].cpuNs + references[b].cpuNs / 10));
+      batch.push_back({seed, b, std::move(folder), pid});
+    }
+    for (Attempt& attempt : batch) {
+      SCOPED_TRACE("seed " + std::to_string(attempt.seed));
+      int status = 0;
+      waitpid(attempt.pid, &status, 0);
+      const Board& board = boards[attempt.board];
+      const Reference& reference = references[attempt.board];
+      Progress progress;
+      ::testing::AssertionResult whole =
+          readProgress(*attempt.folder, board, reference.before, reference.after, progress);
+      EXPECT_TRUE(whole);
+      if (!whole) continue;
+      if (WIFEXITED(status)) {
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        expectWholeBases(progress, static_cast<std::size_t>(board.bases));
+      } else {
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+      }
+    }
+  }
+}
+
+TEST(FaultsTest, CtrlCAtAnyMomentEndsTheRunBetweenBases) {
+  // The program with its pauses: 3 bases take 2.5 to 2.8 seconds.
+  const Board boards[] = {{Package::renegade, 50, 3}, {Package::iniquity, 50, 3}};
+  Reference references[2];
+  for (int b = 0; b < 2; ++b) {
+    references[b] =
+        referenceRun(boards[b], oldRecords(boards[b].oldRecords, recordSizeOf(boards[b].package)));
+  }
+  if (::testing::Test::HasFailure()) return;
+  const auto runTime = std::chrono::milliseconds(3000);
+
+  constexpr int kBatch = 100;
+  for (int first = 0; first < kSeeds; first += kBatch) {
+    struct Attempt {
+      int seed;
+      int board;
+      std::unique_ptr<FixtureFolder> folder;
+      std::chrono::steady_clock::time_point due;
+      Started started;
+    };
+    std::vector<Attempt> batch;
+    for (int seed = first; seed < std::min(first + kBatch, kSeeds); ++seed) {
+      int b = seed % 2;
+      auto folder = std::make_unique<FixtureFolder>();
+      writeBoard(*folder, boards[b], references[b].before.bbs);
+      batch.push_back({seed, b, std::move(folder), {}, {}});
+    }
+    const auto start = std::chrono::steady_clock::now();
+    for (Attempt& attempt : batch) {
+      attempt.due = start + std::chrono::nanoseconds(
+                                momentOf(attempt.seed, std::chrono::nanoseconds(runTime).count()));
+      attempt.started = startQuelmark(attempt.folder->path(), false);
+    }
+    // Each break goes at its moment; the wait ends with the runs anyway.
+    std::vector<Attempt*> byMoment;
+    for (Attempt& attempt : batch) byMoment.push_back(&attempt);
+    std::sort(byMoment.begin(), byMoment.end(),
+              [](const Attempt* a, const Attempt* b) { return a->due < b->due; });
+    for (Attempt* attempt : byMoment) {
+      std::this_thread::sleep_until(attempt->due);
+      kill(attempt->started.pid, SIGINT);
+    }
+    for (Attempt& attempt : batch) {
+      SCOPED_TRACE("seed " + std::to_string(attempt.seed));
+      Finished finished = finish(attempt.started);
+      const Board& board = boards[attempt.board];
+      const Reference& reference = references[attempt.board];
+      Progress progress;
+      ::testing::AssertionResult whole =
+          readProgress(*attempt.folder, board, reference.before, reference.after, progress);
+      EXPECT_TRUE(whole);
+      if (!whole) continue;
+      EXPECT_EQ(errorOf(finished.out), "") << finished.out;
+      if (WIFSIGNALED(finished.status)) {
+        // A break before the program took over Ctrl-C ends it as any program.
+        EXPECT_EQ(WTERMSIG(finished.status), SIGINT);
+        expectWholeBases(progress, 0);
+        continue;
+      }
+      if (WEXITSTATUS(finished.status) == 0) {
+        expectWholeBases(progress, static_cast<std::size_t>(board.bases));
+      } else {
+        EXPECT_EQ(WEXITSTATUS(finished.status), 255) << finished.out;
+        EXPECT_NE(finished.out.find("^C"), std::string::npos) << finished.out;
+        expectWholeBases(progress, progress.records);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quelmark
