@@ -139,11 +139,11 @@ TEST(InsertionTest, AKindWhoseFileIsNotOpenStopsWith103) {
   closeBbsFiles(bbs, BbsKind::none);
 }
 
-// The tail moves in windows of 1 MiB; a tail longer than one (3855 records
-// of 272 bytes, 3506 of 299) must come out byte for byte as well.
+// The tail moves in windows of 2 MiB of the file; a tail inside one window
+// and one across two (8000 records) come out byte for byte.
 TEST(InsertionTest, ALongTailMovesByteForByte) {
   for (std::size_t recordSize : {RenegadeAreaRecord::kSize, IniquityAreaRecord::kSize}) {
-    for (std::size_t count : {std::size_t{10}, std::size_t{4000}}) {
+    for (std::size_t count : {std::size_t{10}, std::size_t{4000}, std::size_t{8000}}) {
       for (std::int32_t position :
            {1, 2, static_cast<std::int32_t>(count / 2), static_cast<std::int32_t>(count),
             static_cast<std::int32_t>(count + 1)}) {

@@ -137,7 +137,8 @@ DataFile::DataFile(DataFile&& other) noexcept
     : fd_(other.fd_),
       hostPath_(std::move(other.hostPath_)),
       overlay_(other.overlay_),
-      memory_(other.memory_) {
+      memory_(other.memory_),
+      settled_(other.settled_) {
   other.fd_ = -1;
   other.memory_ = nullptr;
 }
@@ -149,6 +150,7 @@ DataFile& DataFile::operator=(DataFile&& other) noexcept {
     hostPath_ = std::move(other.hostPath_);
     overlay_ = other.overlay_;
     memory_ = other.memory_;
+    settled_ = other.settled_;
     other.fd_ = -1;
     other.memory_ = nullptr;
   }
@@ -163,6 +165,7 @@ std::int16_t DataFile::open(const PathMap& map, const Text& path, Sharing sharin
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   memory_ = nullptr;
+  settled_ = false;
   overlay_ = map.overlay;
   int fd = -1;
   std::int16_t error = openExisting(map, path, overlay_ ? O_RDONLY : O_RDWR, fd, hostPath_);
@@ -199,6 +202,7 @@ std::int16_t DataFile::openReadOnly(const std::string& hostPath) {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   memory_ = nullptr;
+  settled_ = false;
   overlay_ = nullptr;
   hostPath_ = hostPath;
   return openHostFile(hostPath_, O_RDONLY, fd_);
@@ -270,9 +274,12 @@ void DataFile::writeAt(std::uint64_t offset, ConstBytes from, Where where) {
 
 namespace {
 
-// The span of the file mapped at once: memory stays bounded whatever the
-// file's size.
-constexpr std::uint64_t kMoveWindow = std::uint64_t{1} << 20;
+// The span of the file moved under one map: memory stays bounded whatever
+// the file's size. It is a huge page: windows start at its multiples in the
+// file (rounded to whole pieces) and are mapped as far from a huge-page
+// boundary as their file offsets, so that a large folio of the page cache
+// is mapped and made writable at one stroke instead of 4 KiB at a time.
+constexpr std::uint64_t kMoveWindow = std::uint64_t{2} << 20;
 
 // A window of whole pieces, so that every piece is a whole record of the
 // files we move (counted down from `end`): a kill in the middle of a piece
@@ -281,19 +288,65 @@ std::uint64_t moveWindow(std::uint64_t distance) {
   return std::max(distance, kMoveWindow / distance * distance);
 }
 
+// The low end of the window below `high`: `begin` when it lies in the
+// aligned block that holds the byte below `high`, else the lowest piece
+// boundary (a whole number of pieces below `end`) in that block; at least
+// one piece below `high`.
+std::uint64_t windowLow(std::uint64_t begin, std::uint64_t end, std::uint64_t high,
+                        std::uint64_t distance) {
+  std::uint64_t blockStart = (high - 1) / kMoveWindow * kMoveWindow;
+  if (blockStart <= begin) return begin;
+  std::uint64_t low = end - (end - blockStart) / distance * distance;
+  return low < high ? low : high - std::min(distance, high - begin);
+}
+
+// Maps [start, start + length) of the file at an address that lies as far
+// from a block boundary as `start` does, as the kernel needs to map a large
+// folio whole. Gives nullptr where that cannot be had.
+std::uint8_t* mapAligned(int fd, std::uint64_t start, std::size_t length) {
+  const std::size_t reserved = length + kMoveWindow;
+  void* area =
+      mmap(nullptr, reserved, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (area == MAP_FAILED) return nullptr;
+  auto base = reinterpret_cast<std::uintptr_t>(area);
+  std::uintptr_t at = base + (start - base) % kMoveWindow;
+  void* mapped = mmap(reinterpret_cast<void*>(at), length, PROT_READ | PROT_WRITE,
+                      MAP_SHARED | MAP_FIXED, fd, static_cast<off_t>(start));
+  if (mapped == MAP_FAILED) {
+    munmap(area, reserved);
+    return nullptr;
+  }
+  // The reservation around the map goes back.
+  static const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  if (at > base) munmap(area, at - base);
+  std::uintptr_t mapEnd = (at + length + page - 1) / page * page;
+  if (base + reserved > mapEnd) munmap(reinterpret_cast<void*>(mapEnd), base + reserved - mapEnd);
+  return static_cast<std::uint8_t*>(mapped);
+}
+
 }  // namespace
 
 void DataFile::moveUp(std::uint64_t begin, std::uint64_t end, std::uint64_t distance, Where where) {
   if (fd_ < 0) raiseStop(kNotOpen, where);
   if (begin >= end || distance == 0) return;
-  if (end + distance > size(where)) raiseStop(kReadFault, where);
+  const std::uint64_t fileSize = size(where);
+  if (end + distance > fileSize) raiseStop(kReadFault, where);
   if (memory_ != nullptr) {
     std::memmove(memory_->data() + begin + distance, memory_->data() + begin, end - begin);
     return;
   }
+  // A file just written in small pieces sits in the page cache in 4 KiB
+  // folios, and each of them costs the move a fault of its own. So before
+  // the first long move of an open file its data is written out (which only
+  // brings the write-back forward) and dropped from the cache: the maps
+  // below read it anew in large folios.
+  if (!settled_ && overlay_ == nullptr && end - begin >= kMoveWindow) {
+    settled_ = true;
+    if (fdatasync(fd_) == 0) posix_fadvise(fd_, 0, 0, POSIX_FADV_DONTNEED);
+  }
   // Where the file cannot be mapped, the rest goes in the same order with
   // one positioned write per piece.
-  std::uint64_t high = moveUpMapped(begin, end, distance);
+  std::uint64_t high = moveUpMapped(begin, end, distance, fileSize);
   std::vector<std::uint8_t> window(std::min(moveWindow(distance), high - begin));
   while (high > begin) {
     std::uint64_t low = high - std::min<std::uint64_t>(window.size(), high - begin);
@@ -308,24 +361,35 @@ void DataFile::moveUp(std::uint64_t begin, std::uint64_t end, std::uint64_t dist
   }
 }
 
-std::uint64_t DataFile::moveUpMapped(std::uint64_t begin, std::uint64_t end,
-                                     std::uint64_t distance) {
+std::uint64_t DataFile::moveUpMapped(std::uint64_t begin, std::uint64_t end, std::uint64_t distance,
+                                     std::uint64_t fileSize) {
   static const std::uint64_t page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
-  const std::uint64_t window = moveWindow(distance);
+  const std::uint64_t fileEnd = (fileSize + page - 1) / page * page;
   for (std::uint64_t high = end; high > begin;) {
-    std::uint64_t low = high - std::min(window, high - begin);
-    std::uint64_t mapStart = low / page * page;
-    std::size_t mapLength = high + distance - mapStart;
-    void* mapped = mmap(nullptr, mapLength, PROT_READ | PROT_WRITE, MAP_SHARED, fd_,
-                        static_cast<off_t>(mapStart));
-    if (mapped == MAP_FAILED) return high;  // nothing below `high` has moved yet
-    auto* bytes = static_cast<std::uint8_t*>(mapped) - mapStart;
+    std::uint64_t low = windowLow(begin, end, high, distance);
+    // The map spans the whole blocks around the window, which it touches
+    // only from `low` on.
+    std::uint64_t mapStart = low / kMoveWindow * kMoveWindow;
+    std::uint64_t mapEnd =
+        std::min((high + distance + kMoveWindow - 1) / kMoveWindow * kMoveWindow, fileEnd);
+    std::uint8_t* mapped = mapAligned(fd_, mapStart, mapEnd - mapStart);
+    if (mapped == nullptr) return high;  // nothing below `high` has moved yet
+    std::uint8_t* bytes = mapped - mapStart;
+    // Pages not in the cache come in as large folios, and every page the
+    // move writes is made writable in one call, not one fault each. Where
+    // the kernel has neither, the copy below takes the faults.
+    madvise(mapped, mapEnd - mapStart, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+    std::uint64_t writeStart = (low + distance) / page * page;
+    std::uint64_t writeEnd = std::min(mapEnd, (high + distance + page - 1) / page * page);
+    madvise(bytes + writeStart, writeEnd - writeStart, MADV_POPULATE_WRITE);
+#endif
     for (std::uint64_t top = high; top > low;) {
       std::uint64_t piece = std::min(distance, top - low);
       std::memcpy(bytes + top - piece + distance, bytes + top - piece, piece);
       top -= piece;
     }
-    munmap(mapped, mapLength);
+    munmap(mapped, mapEnd - mapStart);
     high = low;
   }
   return begin;

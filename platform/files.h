@@ -85,7 +85,8 @@ class DataFile {
   // top down in pieces of `distance` bytes counted down from `end` (the
   // lowest may be shorter), so a process killed at any moment leaves every
   // byte at its old place or at its new one, and every whole piece whole in
-  // one of them.
+  // one of them. The first move of at least 2 MiB after the open writes the
+  // file out (fdatasync) and drops it from the page cache first.
   void moveUp(std::uint64_t begin, std::uint64_t end, std::uint64_t distance,
               Where where = Where::current());
   void close(Where where = Where::current());
@@ -93,13 +94,17 @@ class DataFile {
  private:
   // Moves what it can through a map of the file; gives the offset below
   // which nothing has moved yet (`begin` when all is done).
-  std::uint64_t moveUpMapped(std::uint64_t begin, std::uint64_t end, std::uint64_t distance);
+  std::uint64_t moveUpMapped(std::uint64_t begin, std::uint64_t end, std::uint64_t distance,
+                             std::uint64_t fileSize);
   int fd_ = -1;
   std::string hostPath_;
   // Under a dry run's overlay the file is open for reading only, and its
   // content moves into the overlay at the first write.
   Overlay* overlay_ = nullptr;
   std::vector<std::uint8_t>* memory_ = nullptr;
+  // Whether a long move has written the file out and dropped it from the
+  // page cache since it was opened.
+  bool settled_ = false;
 };
 
 }  // namespace quelmark

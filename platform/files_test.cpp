@@ -167,7 +167,7 @@ TEST(DataFileTest, DenyWriteFailsWhileAnotherHoldsTheLock) {
 TEST(DataFileTest, MoveUpShiftsBytesFromTheTopDown) {
   FixtureFolder folder;
   // Three windows' worth and an odd distance, so pieces and windows never align.
-  std::string bytes(3 * 1024 * 1024 + 1001, '\0');
+  std::string bytes(5 * 1024 * 1024 + 1001, '\0');
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
   std::string expected = bytes;
   const std::size_t begin = 5000, end = bytes.size() - 272, distance = 272;
