@@ -751,6 +751,7 @@ TEST(FaultsTest, CtrlCAtAnyMomentEndsTheRunBetweenBases) {
   if (::testing::Test::HasFailure()) return;
   const auto runTime = std::chrono::milliseconds(3000);
 
+  // The runs spend their time in the program's pauses, so all go at once.
   constexpr int kBatch = 100;
   for (int first = 0; first < kSeeds; first += kBatch) {
     struct Attempt {
