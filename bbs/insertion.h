@@ -20,8 +20,10 @@ std::uint64_t recordCount(const DataFile& file, std::size_t recordSize);
 // before anything is written. The file's bytes afterwards are those of
 // moving one record at a time from the end backwards, and so is every state
 // in between: a run stopped or killed during the move leaves every old
-// record in the file, in order, one of them twice at most. Gives the place
-// the record took, counted from 1.
+// record whole in the file, in order, with at most one extra slot among
+// them that holds a copy of a neighbour (or, killed in the middle of a
+// piece, the front of one neighbour and the back of the other). Gives the
+// place the record took, counted from 1.
 std::uint64_t insertRecord(DataFile& file, ConstBytes record, std::int32_t position);
 
 }  // namespace quelmark

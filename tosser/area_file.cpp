@@ -1,6 +1,7 @@
 // Opening, checking, appending to and closing the two tosser files. Both
 // are locked against other writers for the whole run and only ever grow.
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "platform/stop.h"
@@ -51,6 +52,9 @@ void checkGechoHeader(GechoState& gecho) {
 
 void appendGechoArea(GechoState& gecho, const ConnectionList& connections) {
   std::uint64_t areaStart = gecho.areaFile.size();
+  // The index holds 32-bit offsets: a larger file cannot take another area,
+  // as a file at the host's size limit cannot (EFBIG).
+  if (areaStart > std::numeric_limits<std::uint32_t>::max()) raiseStop(101);
   gecho.indexEntry.setRecordOffset(static_cast<std::uint32_t>(areaStart));
   gecho.index.writeAt(gecho.index.size(), gecho.indexEntry.bytes);
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -99,6 +101,16 @@ TEST(GechoAppendTest, EachAreaStartsWhereTheFileEnded) {
   EXPECT_EQ(gechoFolder.areaFile(), existing + area + area);
   EXPECT_EQ(gechoFolder.index(), existingIndex + std::string("\0\0\0\0\0\0\xE8\x03\0\0", 10) +
                                      std::string("\0\0\0\0\0\0\xF7\x04\0\0", 10));
+}
+
+TEST(GechoAppendTest, AnAreaFileBeyondThe32BitOffsetsTakesNoArea) {
+  GechoFolder gechoFolder(header(6, 244, 0));
+  std::filesystem::resize_file(gechoFolder.folder.file("GECHO/AREAFILE.GE"),
+                               std::uint64_t{1} << 32);  // sparse
+  GechoState gecho;
+  openGechoFiles(gecho, gechoFolder.settings);
+  EXPECT_EQ(stopOf([&] { appendGechoArea(gecho, ConnectionList{}); }).code, 101);
+  EXPECT_EQ(gechoFolder.index(), "");
 }
 
 TEST(GechoAppendTest, SlotsTakeTheConnectionsInOrderThenZeros) {
