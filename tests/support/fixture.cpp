@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 namespace quelmark::testing {
@@ -48,8 +47,12 @@ void FixtureFolder::write(std::string_view relative, const std::vector<std::uint
 }
 
 std::string FixtureFolder::read(std::string_view relative) const {
-  std::ifstream in(file(relative), std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::ifstream in(file(relative), std::ios::binary | std::ios::ate);
+  if (!in) return std::string();
+  std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
+  in.seekg(0);
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
 }
 
 std::vector<std::uint8_t> FixtureFolder::readBytes(std::string_view relative) const {
