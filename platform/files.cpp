@@ -281,6 +281,10 @@ namespace {
 // is mapped and made writable at one stroke instead of 4 KiB at a time.
 constexpr std::uint64_t kMoveWindow = std::uint64_t{2} << 20;
 
+// A move this long gains more from large folios than writing the file out
+// once costs it.
+constexpr std::uint64_t kSettleSpan = std::uint64_t{64} << 10;
+
 // A window of whole pieces, so that every piece is a whole record of the
 // files we move (counted down from `end`): a kill in the middle of a piece
 // then tears only a slot whose record is already whole in its new place.
@@ -340,7 +344,7 @@ void DataFile::moveUp(std::uint64_t begin, std::uint64_t end, std::uint64_t dist
   // the first long move of an open file its data is written out (which only
   // brings the write-back forward) and dropped from the cache: the maps
   // below read it anew in large folios.
-  if (!settled_ && overlay_ == nullptr && end - begin >= kMoveWindow) {
+  if (!settled_ && overlay_ == nullptr && end - begin >= kSettleSpan) {
     settled_ = true;
     if (fdatasync(fd_) == 0) posix_fadvise(fd_, 0, 0, POSIX_FADV_DONTNEED);
   }

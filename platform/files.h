@@ -85,7 +85,7 @@ class DataFile {
   // top down in pieces of `distance` bytes counted down from `end` (the
   // lowest may be shorter), so a process killed at any moment leaves every
   // byte at its old place or at its new one, and every whole piece whole in
-  // one of them. The first move of at least 2 MiB after the open writes the
+  // one of them. The first move of at least 64 KiB after the open writes the
   // file out (fdatasync) and drops it from the page cache first.
   void moveUp(std::uint64_t begin, std::uint64_t end, std::uint64_t distance,
               Where where = Where::current());
