@@ -308,6 +308,12 @@ std::uint64_t windowLow(std::uint64_t begin, std::uint64_t end, std::uint64_t hi
 // from a block boundary as `start` does, as the kernel needs to map a large
 // folio whole. Gives nullptr where that cannot be had.
 std::uint8_t* mapAligned(int fd, std::uint64_t start, std::size_t length) {
+  // Only a map that holds a whole huge page needs the alignment.
+  if (length < kMoveWindow) {
+    void* mapped =
+        mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, fd, static_cast<off_t>(start));
+    return mapped == MAP_FAILED ? nullptr : static_cast<std::uint8_t*>(mapped);
+  }
   const std::size_t reserved = length + kMoveWindow;
   void* area =
       mmap(nullptr, reserved, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
