@@ -14,36 +14,11 @@
 namespace quelmark {
 namespace {
 
+using testing::bytesOf;
 using testing::FixtureFolder;
+using testing::fullSettings;
 using testing::place;
 using namespace std::string_view_literals;
-
-std::vector<std::uint8_t> bytesOf(const RenegadeAreaRecord& record) {
-  return std::vector<std::uint8_t>(record.bytes.begin(), record.bytes.end());
-}
-
-// Every settings field with a value of its own, every option bit on (bit 7
-// and the tosser's bits too, which must not reach the record).
-BaseSettings fullSettings() {
-  BaseSettings base;
-  base.flags = 0x3FFF;
-  base.acs = "s20";
-  base.postAcs = "s30";
-  base.mciAcs = "s40";
-  base.sysopAcs = "s255";
-  base.anonymous = 3;
-  base.maxMessages = 500;
-  base.originLine = "Quelmark test board";
-  base.sponsor = "Sysop Sam";
-  base.originLineNum = 4;
-  base.textColor = 7;
-  base.quoteColor = 3;
-  base.tearColor = 9;
-  base.originLineColor = 14;
-  base.aka = 2;
-  base.originAka = 5;
-  return base;
-}
 
 TEST(RenegadeRecordTest, OneFullBaseByteByByte) {
   FixtureFolder folder;
