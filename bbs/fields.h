@@ -32,6 +32,9 @@ struct FieldSpan {
   std::size_t width;
 };
 
+// The bytes a text field takes: its length byte and its room.
+constexpr FieldSpan span(TextField f) { return {f.at, f.width()}; }
+
 // True when the rows, in order, tile bytes 0 to size - 1 exactly.
 constexpr bool coversRecord(std::initializer_list<FieldSpan> rows, std::size_t size) {
   std::size_t next = 0;

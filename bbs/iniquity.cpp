@@ -45,7 +45,6 @@ constexpr std::size_t kAka = 198;
 constexpr TextField kFileNameCopy{199, 16};
 constexpr FieldSpan kZeroEnd{216, 83};
 
-constexpr FieldSpan span(TextField f) { return {f.at, f.width()}; }
 static_assert(coversRecord({span(kName),
                             span(kFileName),
                             span(kMessagePath),

@@ -66,7 +66,6 @@ constexpr std::size_t kAka = 258;
 constexpr std::size_t kSerialNumber = 259;
 constexpr FieldSpan kZeroEnd{261, 11};
 
-constexpr FieldSpan span(TextField f) { return {f.at, f.width()}; }
 static_assert(
     coversRecord({span(kName),           span(kFileName), span(kMessagePath), span(kAcs),
                   span(kPostAcs),        span(kMciAcs),   span(kSysopAcs),    {kMaxMessages, 2},
