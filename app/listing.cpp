@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
 #include "app/errorexit.h"
 #include "bbs/listing.h"
 #include "platform/files.h"
@@ -219,32 +220,23 @@ ListRequest parseListArguments(std::span<const std::string> args) {
     request.error = std::move(error);
     return request;
   };
+  bool help = false;
+  std::optional<std::string> kind;
   std::vector<std::string> files;
-  bool options = true;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (options && (arg == "--help" || arg == "-h")) {
-      request.action = ListRequest::Action::help;
-      return request;
-    }
-    if (options && (arg == "--kind" || arg.starts_with("--kind="))) {
-      std::string word;
-      if (arg == "--kind") {
-        if (i + 1 == args.size()) return fail("--kind needs a kind: renegade, iniquity or gecho");
-        word = args[++i];
-      } else {
-        word = arg.substr(7);
-      }
-      request.kind = listKindOfWord(word);
-      if (!request.kind) {
-        return fail("unknown kind '" + shownSafely(word) + "' (renegade, iniquity or gecho)");
-      }
-    } else if (options && arg == "--") {
-      options = false;
-    } else if (options && arg.size() > 1 && arg[0] == '-') {
-      return fail("unknown option '" + shownSafely(arg) + "'");
-    } else {
-      files.push_back(arg);
+  CLI::App app("quelmark-list", "quelmark-list");
+  prepareCommandLine(app);
+  addOnceFlag(app, "-h,--help", help);
+  app.add_option("--kind", kind);
+  app.add_option("file", files);
+  if (std::optional<std::string> error = parseCommandLine(app, args)) return fail(*error);
+  if (help) {
+    request.action = ListRequest::Action::help;
+    return request;
+  }
+  if (kind) {
+    request.kind = listKindOfWord(*kind);
+    if (!request.kind) {
+      return fail("unknown kind '" + shownSafely(*kind) + "' (renegade, iniquity or gecho)");
     }
   }
   if (files.empty()) return fail("no file given");

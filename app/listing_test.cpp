@@ -454,6 +454,8 @@ TEST(ListingTest, Arguments) {
       {{"--kind", "fido", "x"}, Action::usageError, "", std::nullopt},
       {{"--kind="}, Action::usageError, "", std::nullopt},
       {{"-x", "MBASES.DAT"}, Action::usageError, "", std::nullopt},
+      {{"--help=1"}, Action::usageError, "", std::nullopt},
+      {{"-h", "-h"}, Action::usageError, "", std::nullopt},
   };
   for (const Case& c : cases) {
     ListRequest request = parseListArguments(c.args);

@@ -4,9 +4,13 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
+#include "app/command_line.h"
 #include "app/dryrun.h"
 #include "app/errorexit.h"
 #include "app/run.h"
@@ -18,18 +22,19 @@ namespace {
 constexpr int kUsageExit = 64;
 
 constexpr std::string_view kUsage =
-    "Usage: quelmark\n"
+    "Usage: quelmark [--dry-run | --no-pause]\n"
     "\n"
     "Adds the message bases listed in base.lst to the BBS message base file\n"
     "(Renegade MBASES.DAT or Iniquity MSGAREA.DAT) and, with GEcho, to its\n"
     "AREAFILE.GE and AREAFILE.GEX, with the settings of quelmark.ini. Both\n"
-    "files are read from the current directory. A run takes no arguments.\n"
+    "files are read from the current directory.\n"
     "\n"
     "Options:\n"
-    "      --dry-run  do everything a run does but change nothing on disk,\n"
-    "                 and print what the run would change\n"
-    "  -h, --help     show this text\n"
-    "      --version  show the version\n"
+    "      --dry-run   do everything a run does but change nothing on disk,\n"
+    "                  and print what the run would change\n"
+    "      --no-pause  the same run without its pauses\n"
+    "  -h, --help      show this text\n"
+    "      --version   show the version\n"
     "\n"
     "Exit codes:\n"
     "  0    every base was added\n"
@@ -42,45 +47,62 @@ constexpr std::string_view kUsage =
     "  255  the run was broken off with Ctrl-C\n"
     "  any other: the DOS error code of a failed file operation\n";
 
-int handleArguments(int argc, char** argv) {
-  std::string_view arg = argv[1];
-  if (argc == 2 && (arg == "--help" || arg == "-h")) {
-    std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
-    return 0;
-  }
-  if (argc == 2 && arg == "--dry-run") {
-    using namespace quelmark;
-    auto run = std::make_unique<Run>();
-    run->screen.watchBreak(installBreakHandler());
-    DryRunResult result = dryRun(*run);
-    std::fwrite(result.report.data(), 1, result.report.size(), stdout);
-    return result.exitCode;
-  }
-  if (argc == 2 && arg == "--version") {
-    std::printf("quelmark %s\n", QUELMARK_VERSION);
-    return 0;
-  }
-  if (argc == 2) {
-    std::fprintf(stderr, "quelmark: unknown argument '%s' (a run takes none; see --help)\n",
-                 quelmark::shownSafely(argv[1]).c_str());
-  } else {
-    std::fprintf(stderr, "quelmark: too many arguments (a run takes none; see --help)\n");
-  }
-  return kUsageExit;
+// Every option of a run. A new option is a member here, one line in
+// parseArguments and its effect in main.
+struct Options {
+  bool help = false;
+  bool version = false;
+  bool dryRun = false;
+  bool noPause = false;
+};
+
+std::optional<std::string> parseArguments(int argc, char** argv, Options& options) {
+  using namespace quelmark;
+  CLI::App app("quelmark", "quelmark");
+  prepareCommandLine(app);
+  CLI::Option* help = addOnceFlag(app, "-h,--help", options.help);
+  CLI::Option* version = addOnceFlag(app, "--version", options.version);
+  CLI::Option* dryRun = addOnceFlag(app, "--dry-run", options.dryRun);
+  CLI::Option* noPause = addOnceFlag(app, "--no-pause", options.noPause);
+  standsAlone(help, {version, dryRun, noPause});
+  standsAlone(version, {dryRun, noPause});
+  standsAlone(dryRun, {noPause});
+  std::vector<std::string> args(argv + 1, argv + argc);
+  return parseCommandLine(app, args);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace quelmark;
-  if (argc > 1) return handleArguments(argc, argv);
+  Options options;
+  if (std::optional<std::string> error = parseArguments(argc, argv, options)) {
+    std::fprintf(stderr, "quelmark: %s (nothing was read or written; see --help)\n",
+                 error->c_str());
+    return kUsageExit;
+  }
+  if (options.help) {
+    std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("quelmark %s\n", QUELMARK_VERSION);
+    return 0;
+  }
 
   auto run = std::make_unique<Run>();
-  TerminalWriter terminal(STDOUT_FILENO);
   run->screen.watchBreak(installBreakHandler());
+  if (options.dryRun) {
+    DryRunResult result = dryRun(*run);
+    std::fwrite(result.report.data(), 1, result.report.size(), stdout);
+    return result.exitCode;
+  }
+
+  TerminalWriter terminal(STDOUT_FILENO);
+  const bool paced = !options.noPause;
   run->wait = [&](int milliseconds) {
     terminal.draw(run->screen);
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    if (paced) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
   };
   ExitHandler exitStep = chooseExitHandler(errorScreenExit);
 

@@ -28,12 +28,21 @@ TEST(ProgramTest, AnyOtherArgumentIsRefusedWithoutARun) {
   FixtureFolder folder;
   folder.write("quelmark.ini", std::string("TOSSER=GECHO\r\n"));
   folder.write("base.lst", std::string("A a x\r\n"));
-  for (std::vector<std::string> args :
-       {std::vector<std::string>{"--bogus"}, {"base.lst"}, {"--help", "--version"}, {""}}) {
+  for (std::vector<std::string> args : {std::vector<std::string>{"--bogus"},
+                                        {"base.lst"},
+                                        {"--help", "--version"},
+                                        {""},
+                                        {"--no-pause", "base.lst"},
+                                        {"--dry-run", "--no-pause"},
+                                        {"--dry-run", "--dry-run"},
+                                        {"--no-pause=false"},
+                                        {"--dry-run=yes"},
+                                        {"\x1b[2J"}}) {
     auto result = runQuelmark(folder.path(), withArgs(args));
     EXPECT_EQ(result.exitCode, 64) << args[0];
     EXPECT_EQ(result.out, "") << args[0];
     EXPECT_NE(result.err.find("quelmark:"), std::string::npos) << args[0];
+    EXPECT_EQ(result.err.find('\x1b'), std::string::npos) << args[0];
   }
   EXPECT_FALSE(folder.exists("A"));  // no message directory made
 }

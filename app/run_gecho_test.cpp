@@ -156,6 +156,22 @@ TEST(GechoRunTest, EveryBaseIsAppendedToBothTosserFiles) {
   }
 }
 
+TEST(GechoRunTest, WithoutPausesTheRunWritesWhatAPacedRunWrites) {
+  for (const BbsSetup& bbs : {kBbsSetups[1], kBbsSetups[2]}) {
+    FixtureFolder paced;
+    FixtureFolder unpaced;
+    writeBoard(paced, bbs);
+    writeBoard(unpaced, bbs);
+    auto pacedRun = runQuelmark(paced.path());
+    auto unpacedRun = runQuelmark(unpaced.path(), testing::withArgs({"--no-pause"}));
+    ASSERT_EQ(pacedRun.exitCode, 0) << bbs.name << "\n" << pacedRun.out;
+    EXPECT_EQ(unpacedRun.exitCode, 0) << bbs.name;
+    EXPECT_EQ(unpacedRun.out, pacedRun.out) << bbs.name;  // the same final screen
+    EXPECT_TRUE(unpaced.snapshot() == paced.snapshot()) << bbs.name;
+    EXPECT_TRUE(unpaced.isDirectory("MSGS/LAST")) << bbs.name;
+  }
+}
+
 TEST(GechoRunTest, AnAreaFileLockedByAnotherWriterStopsTheRunWithCode7) {
   for (const BbsSetup& bbs : {kBbsSetups[0], kBbsSetups[1]}) {
     FixtureFolder folder;

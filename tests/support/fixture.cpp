@@ -74,6 +74,15 @@ void FixtureFolder::makeDirectory(std::string_view relative) const {
   fs::create_directories(file(relative));
 }
 
+std::map<std::string, std::string> FixtureFolder::snapshot() const {
+  std::map<std::string, std::string> entries;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(path_)) {
+    std::string relative = fs::relative(entry.path(), path_).string();
+    entries[relative] = entry.is_directory() ? "(directory)" : read(relative);
+  }
+  return entries;
+}
+
 PathMap FixtureFolder::paths() const {
   PathMap map;
   map.currentDir = path_;

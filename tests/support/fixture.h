@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,9 @@ class FixtureFolder {
   bool exists(std::string_view relative) const;
   bool isDirectory(std::string_view relative) const;
   void makeDirectory(std::string_view relative) const;
+  // Every entry under the folder by its relative path: a file's bytes, or
+  // "(directory)" for a directory.
+  std::map<std::string, std::string> snapshot() const;
   // A path map whose current directory is this folder.
   PathMap paths() const;
 
