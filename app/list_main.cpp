@@ -14,6 +14,9 @@ int main(int argc, char** argv) {
     case ListRequest::Action::help:
       std::cout << listUsage();
       return 0;
+    case ListRequest::Action::version:
+      std::cout << "quelmark-list " << QUELMARK_VERSION << '\n';
+      return 0;
     case ListRequest::Action::usageError:
       std::cerr << "quelmark-list: " << request.error << " (see --help)\n";
       return kListFailed;

@@ -29,6 +29,7 @@ constexpr std::string_view kUsage =
     "Options:\n"
     "  -h, --help     show this text\n"
     "  --kind KIND    read FILE as renegade, iniquity or gecho\n"
+    "  --version      show the version\n"
     "\n"
     "Exit codes:\n"
     "  0  the file was listed (a trailing partial record is noted in the listing)\n"
@@ -221,14 +222,21 @@ ListRequest parseListArguments(std::span<const std::string> args) {
     return request;
   };
   bool help = false;
+  bool version = false;
   std::optional<std::string> kind;
   std::vector<std::string> files;
   CLI::App app("quelmark-list", "quelmark-list");
   prepareCommandLine(app);
-  addOnceFlag(app, "-h,--help", help);
-  app.add_option("--kind", kind);
-  app.add_option("file", files);
+  CLI::Option* helpFlag = addOnceFlag(app, "-h,--help", help);
+  CLI::Option* versionFlag = addOnceFlag(app, "--version", version);
+  CLI::Option* kindOption = app.add_option("--kind", kind);
+  CLI::Option* fileArguments = app.add_option("file", files);
+  standsAlone(versionFlag, {helpFlag, kindOption, fileArguments});
   if (std::optional<std::string> error = parseCommandLine(app, args)) return fail(*error);
+  if (version) {
+    request.action = ListRequest::Action::version;
+    return request;
+  }
   if (help) {
     request.action = ListRequest::Action::help;
     return request;

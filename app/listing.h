@@ -29,13 +29,14 @@ std::optional<ListKind> listKindOfWord(std::string_view word);
 inline constexpr int kListFailed = 2;
 
 struct ListRequest {
-  enum class Action : std::uint8_t { list, help, usageError };
+  enum class Action : std::uint8_t { list, help, version, usageError };
   Action action = Action::list;
   std::string path;
   std::optional<ListKind> kind;  // from --kind; else from the name
   std::string error;             // for usageError
 };
-// [--kind KIND] FILE, --kind=KIND, --help or -h; "--" ends the options.
+// [--kind KIND] FILE, --kind=KIND, --help or -h, --version; "--" ends the
+// options.
 ListRequest parseListArguments(std::span<const std::string> args);
 
 std::string_view listUsage();

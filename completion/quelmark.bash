@@ -1,0 +1,61 @@
+# bash completion for quelmark, quelmark-list and quelmark-import.
+# Installed once under each program's name, so bash-completion finds it for
+# whichever of them is completed first; it sets up all three.
+
+_quelmark_backups() {
+  # The backups of the run folder, by the folder names --restore takes.
+  local entry
+  for entry in backups/*/; do
+    [[ -d $entry ]] && printf '%s\n' "$(basename "$entry")"
+  done
+}
+
+_quelmark() {
+  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
+  if [[ $prev == --restore && $cur != -* ]]; then
+    local IFS=$'\n'
+    COMPREPLY=($(compgen -W "$(_quelmark_backups)" -- "$cur"))
+    return
+  fi
+  COMPREPLY=($(compgen -W '--dry-run -h --help --version' -- "$cur"))
+}
+
+_quelmark_list() {
+  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
+  if [[ $prev == --kind ]]; then
+    COMPREPLY=($(compgen -W 'renegade iniquity gecho gecho-index' -- "$cur"))
+    return
+  fi
+  if [[ $cur == -* ]]; then
+    COMPREPLY=($(compgen -W '--kind -h --help' -- "$cur"))
+    return
+  fi
+  compopt -o filenames 2>/dev/null
+  local IFS=$'\n'
+  COMPREPLY=($(compgen -f -- "$cur"))
+}
+
+_quelmark_import() {
+  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
+  case $prev in
+    --format)
+      COMPREPLY=($(compgen -W 'na areas-bbs' -- "$cur"))
+      return
+      ;;
+    --settings) ;;
+    *)
+      if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W '--format --settings --no-board -h --help --version' -- "$cur"))
+        return
+      fi
+      ;;
+  esac
+  # The echolists (and the settings file): any file name.
+  compopt -o filenames 2>/dev/null
+  local IFS=$'\n'
+  COMPREPLY=($(compgen -f -- "$cur"))
+}
+
+complete -F _quelmark quelmark
+complete -F _quelmark_list quelmark-list
+complete -F _quelmark_import quelmark-import
