@@ -17,7 +17,7 @@ _quelmark() {
     COMPREPLY=($(compgen -W "$(_quelmark_backups)" -- "$cur"))
     return
   fi
-  COMPREPLY=($(compgen -W '--dry-run -h --help --version' -- "$cur"))
+  COMPREPLY=($(compgen -W '--dry-run --no-pause -h --help --version' -- "$cur"))
 }
 
 _quelmark_list() {
@@ -27,7 +27,7 @@ _quelmark_list() {
     return
   fi
   if [[ $cur == -* ]]; then
-    COMPREPLY=($(compgen -W '--kind -h --help' -- "$cur"))
+    COMPREPLY=($(compgen -W '--kind -h --help --version' -- "$cur"))
     return
   fi
   compopt -o filenames 2>/dev/null
