@@ -24,7 +24,7 @@ static_assert(kDataDirectory.at + kDataDirectory.width() <= IniquityConfig::kSiz
 //      174    21  never written (zero in a fresh template)
 //      195     1  flags            REALNAME 0x02, ALLOWPRIVATE 0x04
 //      196     1  always 2
-//      197     1  originLineNum
+//      197     1  originLineNum    1 when no ORIGINLINENUM was given
 //      198     1  aka              the AKA key itself: the stored index plus one
 //      199    17  text of 16       the file name again
 //      216    83  zero, written for every base
@@ -109,7 +109,8 @@ void fillIniquityTemplate(IniquityAreaRecord& record, const BaseSettings& base) 
   putU16(b, kMaxMessages, base.maxMessages);
   putU16(b, kFixedZeroWord, 0);
   putU8(b, kFlags, recordFlags(base.flags));
-  putU8(b, kOriginLineNum, base.originLineNum);
+  // The board numbers its origin lines from 1, as its editor starts a new area.
+  putU8(b, kOriginLineNum, wasGiven(base, "ORIGINLINENUM") ? base.originLineNum : 1);
   putU8(b, kAka, static_cast<std::uint8_t>(base.aka + 1));
 }
 

@@ -68,6 +68,7 @@ TEST(IniquityRecordTest, TheTemplateKeepsTheTailsOfLongerEarlierTexts) {
   place(expected, 128, "\x02s200|fs"sv);
   place(expected, 149, "\x00s30"sv);
   place(expected, 196, "\x02"sv);
+  place(expected, 197, "\x01"sv);  // no ORIGINLINENUM: 1
   place(expected, 198, "\x01"sv);  // no AKA: 1
   place(expected, 199,
         "\x02"

@@ -29,7 +29,7 @@ static_assert(kMessageRoot.at + kMessageRoot.width() <= RenegadeConfig::kSize);
 //       91    21  acs              text of 20
 //      112    21  postAcs          text of 20
 //      133    21  mciAcs           text of 20
-//      154    21  sysopAcs         text of 20
+//      154    21  sysopAcs         text of 20: s255 when no SYSOPACS was given
 //      175     2  maxMessages
 //      177     1  anonymous        0 NO, 1 ASK, 2 FORCED, 3 DEARABBY, 4 ANYNAME
 //      178    21  zero
@@ -155,7 +155,9 @@ void fillRenegadeTemplate(RenegadeAreaRecord& record, const BaseSettings& base) 
   putText(b, kAcs, base.acs);
   putText(b, kPostAcs, base.postAcs);
   putText(b, kMciAcs, base.mciAcs);
-  putText(b, kSysopAcs, base.sysopAcs);
+  // An empty condition is true for every user: without a SYSOPACS line the
+  // base's sysop is whom the board's own editor makes it, the sysop alone.
+  putText(b, kSysopAcs, wasGiven(base, "SYSOPACS") ? base.sysopAcs : Text("s255"));
   putU16(b, kMaxMessages, base.maxMessages);
   putU8(b, kAnonymous, base.anonymous);
   putU16(b, kFlags, recordFlags(base.flags));

@@ -87,7 +87,7 @@ TEST(RenegadeRecordTest, TheTemplateKeepsTheTailsOfLongerEarlierTexts) {
   place(expected, 91, "\x02s200|fs"sv);
   place(expected, 112, "\x00s30"sv);
   place(expected, 133, "\x00s40"sv);
-  place(expected, 154, "\x00s255"sv);
+  place(expected, 154, "\x04s255"sv);  // no SYSOPACS: the sysop's level alone
   place(expected, 201, "\x01"sv);
   place(expected, 203, "\x05Shortg origin line of the first base"sv);
   // maxMessages, anonymous, flags, colours, aka: zero from the second base;

@@ -23,8 +23,9 @@ std::vector<std::uint8_t> bytesOf(const AreaRecord& record) {
   return std::vector<std::uint8_t>(record.bytes.begin(), record.bytes.end());
 }
 
-// Every settings field with a value of its own, every option bit on (bit 7
-// and the tosser's bits too, which must not reach the record).
+// Every settings field with a value of its own, given by a line, every
+// option bit on (bit 7 and the tosser's bits too, which must not reach the
+// record).
 inline BaseSettings fullSettings() {
   BaseSettings base;
   base.flags = 0x3FFF;
@@ -43,6 +44,7 @@ inline BaseSettings fullSettings() {
   base.originLineColor = 14;
   base.aka = 2;
   base.originAka = 5;
+  base.givenKeys = ~std::uint64_t{0};
   return base;
 }
 

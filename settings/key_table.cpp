@@ -20,7 +20,10 @@ using Apply = void (*)(Settings&, BaseSettings&, const Text&);
 struct Key {
   std::string_view name;
   Apply apply;
+  // Changes the run, not the base's settings: never part of givenKeys.
+  bool runWide = false;
 };
+constexpr bool kRunWide = true;
 
 template <std::uint16_t kBit>
 void applyOption(Settings&, BaseSettings& target, const Text& value) {
@@ -110,9 +113,9 @@ void applyEchomailPath(Settings& settings, BaseSettings&, const Text& value) {
 }
 
 constexpr std::array<Key, 36> kKeys = {{
-    {"INSERTBEFORE", applyInsertBefore},
-    {"BBSPATH", applyBbsPath},
-    {"TOSSERPATH", applyTosserPath},
+    {"INSERTBEFORE", applyInsertBefore, kRunWide},
+    {"BBSPATH", applyBbsPath, kRunWide},
+    {"TOSSERPATH", applyTosserPath, kRunWide},
     {"REALNAME", applyOption<option::kRealName>},
     {"INTERNET", applyOption<option::kInternet>},
     {"FILTER", applyOption<option::kFilter>},
@@ -140,13 +143,14 @@ constexpr std::array<Key, 36> kKeys = {{
     {"CHECKSB", applyOption<option::kCheckSeenBy>},
     {"HIDESB", applyOption<option::kHideSeenBy>},
     {"ORIGINAKA", applyNumber<&BaseSettings::originAka>},
-    {"CONNECTION", applyConnection},
-    {"GROUP", applyGroup},
-    {"BBSSOFTWARE", applyBbsSoftware},
-    {"TOSSER", applyTosser},
-    {"ECHOMAILPATH", applyEchomailPath},
+    {"CONNECTION", applyConnection, kRunWide},
+    {"GROUP", applyGroup, kRunWide},
+    {"BBSSOFTWARE", applyBbsSoftware, kRunWide},
+    {"TOSSER", applyTosser, kRunWide},
+    {"ECHOMAILPATH", applyEchomailPath, kRunWide},
     {"SPONSOR", applyText<&BaseSettings::sponsor, 36>},
 }};
+static_assert(kKeys.size() <= 64, "givenKeys has a bit for each key");
 
 // DRIVEA to DRIVEZ: the host directory of that drive letter, used exactly as
 // written. An empty value takes the drive away again, rather than mapping it
@@ -169,13 +173,21 @@ void applyDrive(Settings& settings, const Text& name, const Text& value) {
 
 void applySetting(Settings& settings, BaseSettings& target, const Text& key, const Text& value) {
   Text name = upperCase(key);
-  for (const Key& entry : kKeys) {
-    if (name == entry.name) {
-      entry.apply(settings, target, value);
+  for (std::size_t i = 0; i < kKeys.size(); ++i) {
+    if (name == kKeys[i].name) {
+      kKeys[i].apply(settings, target, value);
+      if (!kKeys[i].runWide) target.givenKeys |= std::uint64_t{1} << i;
       return;
     }
   }
   applyDrive(settings, name, value);
+}
+
+bool wasGiven(const BaseSettings& base, std::string_view key) {
+  for (std::size_t i = 0; i < kKeys.size(); ++i) {
+    if (key == kKeys[i].name) return (base.givenKeys >> i) & 1;
+  }
+  return false;
 }
 
 }  // namespace quelmark

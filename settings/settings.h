@@ -4,6 +4,7 @@
 #define QUELMARK_SETTINGS_SETTINGS_H_
 
 #include <cstdint>
+#include <string_view>
 
 #include "platform/paths.h"
 #include "settings/connections.h"
@@ -49,6 +50,10 @@ struct BaseSettings {
   std::uint8_t originLineColor = 0;
   std::uint8_t aka = 0;  // the AKA key minus one
   std::uint16_t originAka = 0;
+  // The keys of the fields above that a line gave for this base, in
+  // quelmark.ini or in an override line before it (bit i: key i of the key
+  // table). Some keys, when none was given, mean something else than zero.
+  std::uint64_t givenKeys = 0;
   friend bool operator==(const BaseSettings&, const BaseSettings&) = default;
 };
 
@@ -81,6 +86,10 @@ struct Settings {
 // passed over in silence. DRIVEA to DRIVEZ map a drive letter to the host
 // directory written; an empty value takes the drive away.
 void applySetting(Settings& settings, BaseSettings& target, const Text& key, const Text& value);
+
+// Whether a line gave `key` (as the key table spells it, in capitals) for
+// the base whose settings these are.
+bool wasGiven(const BaseSettings& base, std::string_view key);
 
 struct KeyValue {
   Text key;
