@@ -238,6 +238,105 @@ TEST(RunBbsTest, AnIniquityRunAppendsAtTheEnd) {
   EXPECT_TRUE(folder.isDirectory("IQ/msgs/NETNEWSL"));
 }
 
+// --- Keys not given ---------------------------------------------------------
+
+// The bases "A A a", "B B b", "C C c" on a board whose settings give nothing
+// a record holds but the key under test, so every other byte is the fixed
+// one or zero.
+std::string bareRenegadeRecord(char letter, const std::string& sysopAcs, std::uint16_t serial) {
+  std::string r(kMbases, '\0');
+  r = place(r, 0, stored(1, std::string(1, static_cast<char>(letter + 32))));
+  r = place(r, 41, stored(1, std::string(1, letter)));
+  r = place(r, 50, stored(7, std::string("MSGS\\") + letter + "\\"));
+  r = place(r, 154, sysopAcs);
+  r = place(r, 201, word(1));
+  r = place(r, 259, word(serial));
+  return r;
+}
+
+std::string bareIniquityRecord(char letter, std::uint8_t originLineNum) {
+  std::string r(kMsgarea, '\0');
+  r = place(r, 0, stored(1, std::string(1, static_cast<char>(letter + 32))));
+  r = place(r, 41, stored(1, std::string(1, letter)));
+  r = place(r, 50, stored(13, std::string("C:\\IQ\\MSGS\\") + letter + "\\"));
+  r[196] = 2;
+  r[197] = static_cast<char>(originLineNum);
+  r[198] = 1;  // no AKA
+  r = place(r, 199, stored(1, std::string(1, letter)));
+  return r;
+}
+
+TEST(RunBbsTest, WhatTheRecordsHoldForKeysNotGiven) {
+  struct Case {
+    const char* label;
+    bool renegade;
+    std::string settings;   // after the board's own lines
+    std::string overrideB;  // before base B
+    std::string records;
+  } cases[] = {
+      // An empty sysop condition would make every user the base's sysop.
+      {"SYSOPACS never given", true, "", "",
+       bareRenegadeRecord('A', stored(4, "s255"), 0) +
+           bareRenegadeRecord('B', stored(4, "s255"), 1) +
+           bareRenegadeRecord('C', stored(4, "s255"), 2)},
+      {"SYSOPACS in quelmark.ini", true, "SYSOPACS=s200\r\n", "",
+       bareRenegadeRecord('A', stored(4, "s200"), 0) +
+           bareRenegadeRecord('B', stored(4, "s200"), 1) +
+           bareRenegadeRecord('C', stored(4, "s200"), 2)},
+      {"SYSOPACS given empty", true, "SYSOPACS=\r\n", "",
+       bareRenegadeRecord('A', "", 0) + bareRenegadeRecord('B', "", 1) +
+           bareRenegadeRecord('C', "", 2)},
+      {"SYSOPACS only in an override line before B", true, "", ":SYSOPACS=s100|fs\r\n",
+       bareRenegadeRecord('A', stored(4, "s255"), 0) +
+           bareRenegadeRecord('B', stored(7, "s100|fs"), 1) +
+           bareRenegadeRecord('C', stored(4, "s255|fs"), 2)},
+      {"SYSOPACS in quelmark.ini, empty in an override line before B", true, "SYSOPACS=s200\r\n",
+       ":SYSOPACS=\r\n",
+       bareRenegadeRecord('A', stored(4, "s200"), 0) +
+           bareRenegadeRecord('B', stored(0, "s200"), 1) +
+           bareRenegadeRecord('C', stored(4, "s200"), 2)},
+      // Iniquity numbers its origin lines from 1.
+      {"ORIGINLINENUM never given", false, "", "",
+       bareIniquityRecord('A', 1) + bareIniquityRecord('B', 1) + bareIniquityRecord('C', 1)},
+      {"ORIGINLINENUM=2", false, "ORIGINLINENUM=2\r\n", "",
+       bareIniquityRecord('A', 2) + bareIniquityRecord('B', 2) + bareIniquityRecord('C', 2)},
+      {"ORIGINLINENUM=21", false, "ORIGINLINENUM=21\r\n", "",
+       bareIniquityRecord('A', 21) + bareIniquityRecord('B', 21) + bareIniquityRecord('C', 21)},
+      {"ORIGINLINENUM=0 only in an override line before B", false, "", ":ORIGINLINENUM=0\r\n",
+       bareIniquityRecord('A', 1) + bareIniquityRecord('B', 0) + bareIniquityRecord('C', 1)},
+  };
+  std::vector<std::unique_ptr<FixtureFolder>> folders;
+  std::vector<std::future<ProcessResult>> runs;
+  for (const Case& c : cases) {
+    folders.push_back(std::make_unique<FixtureFolder>());
+    const FixtureFolder& folder = *folders.back();
+    if (c.renegade) {
+      folder.write("quelmark.ini", "BBSSOFTWARE=RENEGADE\r\nBBSPATH=rg\r\n" + c.settings);
+      folder.write("RG/RENEGADE.DAT", renegadeConfig("RG\\DATA", "MSGS"));
+      folder.write("RG/DATA/MBASES.DAT", std::string());
+      folder.makeDirectory("MSGS");
+    } else {
+      folder.write("quelmark.ini", "DRIVEC=" + folder.path() +
+                                       "\r\nBBSSOFTWARE=INIQUITY\r\nBBSPATH=C:\\IQ\r\n"
+                                       "ECHOMAILPATH=C:\\IQ\\MSGS\\\r\n" +
+                                       c.settings);
+      folder.write("IQ/iniquity.dat", iniquityConfig(10000, "C:\\IQ\\DATA\\"));
+      folder.write("IQ/DATA/MSGAREA.DAT", std::string());
+      folder.makeDirectory("IQ/MSGS");
+    }
+    folder.write("base.lst", "A A a\r\n" + c.overrideB + "B B b\r\nC C c\r\n");
+    runs.push_back(
+        std::async(std::launch::async, [&folder] { return runQuelmark(folder.path()); }));
+  }
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].label);
+    ProcessResult result = runs[i].get();
+    ASSERT_EQ(result.exitCode, 0) << result.out;
+    EXPECT_TRUE(folders[i]->read(cases[i].renegade ? "RG/DATA/MBASES.DAT"
+                                                   : "IQ/DATA/MSGAREA.DAT") == cases[i].records);
+  }
+}
+
 // --- Failures -------------------------------------------------------------
 
 // "N: TEXT" of the error line "Error #N: TEXT at XXXX:XXXX.", or "" if none.

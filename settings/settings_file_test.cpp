@@ -219,6 +219,25 @@ TEST(OverrideLineTest, ChangesTheNextBaseOnly) {
   EXPECT_EQ(settings.defaults.postAcs, "");
 }
 
+// Some values mean something else than zero when no line gave the key: a
+// key from quelmark.ini is given for every base, one from an override line
+// for the next base only, and a run-wide key for none.
+TEST(OverrideLineTest, AKeyIsGivenWhereItsLineReaches) {
+  Settings settings;
+  applySetting(settings, settings.defaults, "sysopacs", "");
+  applyOverrideLine(settings, ":OriginLineNum=abc");
+  applyOverrideLine(settings, ":GROUP=A");
+  BaseSettings a = settingsForNextBase(settings);
+  BaseSettings b = settingsForNextBase(settings);
+  EXPECT_TRUE(wasGiven(a, "SYSOPACS"));
+  EXPECT_TRUE(wasGiven(b, "SYSOPACS"));
+  EXPECT_TRUE(wasGiven(a, "ORIGINLINENUM"));
+  EXPECT_FALSE(wasGiven(b, "ORIGINLINENUM"));
+  EXPECT_FALSE(wasGiven(a, "GROUP"));
+  EXPECT_FALSE(wasGiven(a, "ACS"));
+  EXPECT_FALSE(wasGiven(settings.defaults, "ORIGINLINENUM"));
+}
+
 TEST(OverrideLineTest, AnOverrideAfterTheLastBaseChangesNothingUsed) {
   Settings settings;
   applySetting(settings, settings.defaults, "ACS", "s10");
