@@ -4,6 +4,7 @@
 #include <set>
 #include <sstream>
 
+#include "app/board_warnings.h"
 #include "bbs/listing.h"
 #include "platform/overlay.h"
 #include "platform/paths.h"
@@ -72,7 +73,7 @@ void warnAboutTheList(const Run& run, std::vector<std::string>& warnings) {
     if (base.messagePath.empty() || base.messagePath.back() != '\\') {
       warnings.push_back(
           who + ": the message path is cut at " + std::to_string(kPathField) +
-          " characters and loses its backslash: " + shownSafely(base.messagePath.view()));
+          " characters and loses its backslash: " + whereCutPathLeadsTo(base.messagePath));
     }
     if (base.fields.tag.size() > kTagField) {
       warnings.push_back(who + ": the tag is cut to its first " + std::to_string(kTagField) +
@@ -183,6 +184,7 @@ DryRunResult dryRun(Run& run) {
 
   std::vector<std::string> warnings;
   warnAboutTheList(run, warnings);
+  warnAboutBoardValues(run, warnings);
   try {
     warnAboutTheFiles(run, warnings);
   } catch (const Stop&) {

@@ -76,7 +76,7 @@ void processBaseLine(Run& run, const Text& line) {
                  bbs.renegadeConfig);
   run.wait(kBasePause);
 
-  BaseOutcome outcome{fields, messagePath, 0, std::nullopt, false};
+  BaseOutcome outcome{fields, messagePath, 0, std::nullopt, false, base};
   outcome.bbsRecord = insertBbsRecord(bbs, choices.bbsKind, choices.insertPosition);
   run.wait(kBasePause);
 
