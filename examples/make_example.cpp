@@ -162,7 +162,7 @@ void writeIniquitySetup(const fs::path& root) {
                "DRIVEC=.\n"
                "BBSSOFTWARE=INIQUITY\n"
                "BBSPATH=C:\\IQ\n"
-               "; Iniquity keeps no message root: the settings name it.\n"
+               "; Iniquity keeps no default echomail path: the settings name it.\n"
                "ECHOMAILPATH=C:\\IQ\\MSGS\\\n"
                "ACS=s20\n"
                "POSTACS=s30\n"
