@@ -6,6 +6,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "app/dryrun.h"
 #include "platform/terminal.h"
 
 namespace quelmark {
@@ -38,10 +39,6 @@ constexpr std::array<Colour, 4> kColours{{
 constexpr std::array<std::string_view, 8> kNotInIniquityRecord = {
     "ANONYMOUS", "SYSOPACS",   "MCIACS",    "ORIGINLINE",
     "TEXTCOLOR", "QUOTECOLOR", "TEARCOLOR", "ORIGINLINECOLOR"};
-
-std::string baseName(std::size_t number, const BaseOutcome& base) {
-  return "base " + std::to_string(number) + " (" + shownSafely(base.fields.tag.view()) + ")";
-}
 
 // The AKA key as the base's settings hold it: the stored index plus one.
 unsigned akaKey(const BaseSettings& base) { return static_cast<std::uint8_t>(base.aka + 1); }

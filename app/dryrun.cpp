@@ -39,10 +39,6 @@ std::string hostDirectory(const PathMap& paths, const Text& messagePath) {
   return host.error == 0 ? host.path : std::string();
 }
 
-std::string baseName(std::size_t number, const BaseOutcome& base) {
-  return "base " + std::to_string(number) + " (" + shownSafely(base.fields.tag.view()) + ")";
-}
-
 void warnAboutTheList(const Run& run, std::vector<std::string>& warnings) {
   const std::vector<BaseOutcome>& bases = *run.outcomes;
   std::map<std::string, std::size_t> tags;
@@ -150,6 +146,10 @@ std::string resultLine(const StopState& stop) {
 }
 
 }  // namespace
+
+std::string baseName(std::size_t number, const BaseOutcome& base) {
+  return "base " + std::to_string(number) + " (" + shownSafely(base.fields.tag.view()) + ")";
+}
 
 DryRunResult dryRun(Run& run) {
   Overlay overlay;
