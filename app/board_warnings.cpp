@@ -53,12 +53,12 @@ void warnAboutRenegadeBase(const std::string& who, const BaseSettings& base,
     }
   }
   // The record holds the index into the board's 21 addresses, from 0.
-  if (base.aka == kLastAka) {
+  if (unsigned aka = akaKey(base); aka == kLastAka + 1) {
     warnings.push_back(who +
                        ": AKA 21 is outside 1 to 20: it is the last entry of the board's address "
                        "table, which the board keeps for its UUCP address");
-  } else if (base.aka > kLastAka) {
-    warnings.push_back(who + ": AKA " + std::to_string(akaKey(base)) +
+  } else if (aka < 1 || aka > kLastAka) {
+    warnings.push_back(who + ": AKA " + std::to_string(aka) +
                        " is outside 1 to 20: the record holds " + std::to_string(base.aka) +
                        ", past the board's address table");
   }
@@ -90,8 +90,9 @@ void warnAboutKeysIniquityIgnores(const Run& run, std::vector<std::string>& warn
       where = "quelmark.ini";
     } else {
       for (std::size_t i = 0; i < bases.size() && where.empty(); ++i) {
-        if (wasGiven(bases[i].settings, key))
+        if (wasGiven(bases[i].settings, key)) {
           where = "an override line of " + baseName(i + 1, bases[i]);
+        }
       }
     }
     if (!where.empty()) {
