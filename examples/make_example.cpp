@@ -86,9 +86,9 @@ void writeExistingBases(const fs::path& setup, BbsKind kind, const Text& file,
     settings.sponsor = "The sysop";
     settings.flags = option::kAllowPrivate;
     settings.textColor = 3;
-    settings.quoteColor = 11;
+    settings.quoteColor = 5;
     settings.tearColor = 9;
-    settings.originLineColor = 14;
+    settings.originLineColor = 9;
     fillRenegadeTemplate(bbs.renegadeTemplate, settings);
     fillIniquityTemplate(bbs.iniquityTemplate, settings);
     Text path = buildMessagePath(messageRoot, base.fileName);
@@ -134,7 +134,7 @@ void writeRenegadeSetup(const fs::path& root) {
                "ADDORIGIN=TRUE\n"
                "ORIGINLINE=quelmark example board\n"
                "TEXTCOLOR=3\n"
-               "QUOTECOLOR=11\n"
+               "QUOTECOLOR=5\n"
                "AKA=1\n");
   writeDosText(setup / "base.lst",
                "; New message bases: TAG FILENAME Description\n"

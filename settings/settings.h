@@ -52,7 +52,8 @@ struct BaseSettings {
   std::uint16_t originAka = 0;
   // The keys of the fields above that a line gave for this base, in
   // quelmark.ini or in an override line before it (bit i: key i of the key
-  // table). Some keys, when none was given, mean something else than zero.
+  // table): where no line gave one, some fields need another value than
+  // zero on the board.
   std::uint64_t givenKeys = 0;
   friend bool operator==(const BaseSettings&, const BaseSettings&) = default;
 };
