@@ -96,7 +96,7 @@ std::string errorReportLine(const StopState& state) {
 void errorScreenExit(Screen& screen, StopState& state) {
   if (!state.address) return;
   screen.putCells(frameScreen().cells(), 1, 50);
-  screen.moveCursor(3, 21);
+  screen.moveCursor(kReportColumn, kReportRow);
   screen.setTextColour(kLightRed);
   // The report is written even when a break is pending: it is the last word.
   screen.watchBreak(nullptr);

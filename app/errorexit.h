@@ -30,6 +30,10 @@ std::string errorReportLine(const StopState& state);
 
 using ExitHandler = void (*)(Screen&, StopState&);
 
+// Where errorScreenExit writes the report.
+inline constexpr int kReportColumn = 3;
+inline constexpr int kReportRow = 21;
+
 // Repaints the frame and writes the report in light red at column 3, row 21;
 // the cursor is left at column 1, row 23 in light grey.
 void errorScreenExit(Screen& screen, StopState& state);

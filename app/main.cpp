@@ -1,7 +1,9 @@
 // quelmark: adds the message bases of base.lst to a BBS and its tosser.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -44,7 +46,7 @@ constexpr std::string_view kUsage =
     "  10   an insert position below 1\n"
     "  11   a BBS data file of an incompatible record size\n"
     "  64   a command line that is not understood\n"
-    "  255  the run was broken off with Ctrl-C\n"
+    "  255  the run was broken off with Ctrl-C, SIGTERM or SIGHUP\n"
     "  any other: the DOS error code of a failed file operation\n";
 
 // Every option of a run. A new option is a member here, one line in
@@ -71,10 +73,35 @@ std::optional<std::string> parseArguments(int argc, char** argv, Options& option
   return parseCommandLine(app, args);
 }
 
+// The exit step, then the final screen. A console that fails now makes the
+// run's stop unless one is under way; a report the console cannot show also
+// goes to standard error.
+int endRun(quelmark::Run& run, quelmark::TerminalWriter& terminal, quelmark::ExitHandler exitStep) {
+  using namespace quelmark;
+  std::string report = run.stop.address ? errorReportLine(run.stop) : std::string();
+  exitStep(run.screen, run.stop);
+  try {
+    terminal.finish(run.screen);
+  } catch (const Stop& stop) {
+    if (run.stop.code == 0) {
+      recordStop(run.stop, stop);
+      report = errorReportLine(run.stop);
+    }
+  }
+  int lastColumn =
+      std::min<int>(Screen::kColumns, kReportColumn - 1 + static_cast<int>(report.size()));
+  if (!report.empty() && !terminal.shows(lastColumn, kReportRow)) {
+    report += '\n';
+    std::fwrite(report.data(), 1, report.size(), stderr);
+  }
+  return run.stop.code & 0xFF;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace quelmark;
+  reserveStandardStreams();
   Options options;
   if (std::optional<std::string> error = parseArguments(argc, argv, options)) {
     std::fprintf(stderr, "quelmark: %s (nothing was read or written; see --help)\n",
@@ -98,6 +125,8 @@ int main(int argc, char** argv) {
     return result.exitCode;
   }
 
+  // A console that cannot be written is the run's error, not its end.
+  std::signal(SIGPIPE, SIG_IGN);
   TerminalWriter terminal(STDOUT_FILENO);
   const bool paced = !options.noPause;
   run->wait = [&](int milliseconds) {
@@ -111,7 +140,5 @@ int main(int argc, char** argv) {
   } catch (const Stop& stop) {
     recordStop(run->stop, stop);
   }
-  exitStep(run->screen, run->stop);
-  terminal.finish(run->screen);
-  return run->stop.code & 0xFF;
+  return endRun(*run, terminal, exitStep);
 }

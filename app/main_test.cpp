@@ -71,5 +71,36 @@ TEST(ProgramTest, ARunWithoutKindsCreatesTheMessageDirectories) {
   EXPECT_TRUE(folder.isDirectory("MSGS/localcha"));
 }
 
+// The console cannot be written: the run's work stays, and the run ends with
+// its own stop or, where it had none, the failing write; never a signal.
+// The report goes to standard error.
+TEST(ProgramTest, AConsoleThatCannotBeWrittenEndsTheRunWithACode) {
+  struct Case {
+    const char* name;
+    const char* list;  // none: no base.lst
+    int exitCode;
+    const char* report;
+  } cases[] = {
+      {"a run that completes", "GENERAL general General chat\r\n", 101,
+       "Error #101: Disk write error at "},
+      {"a run that stops", nullptr, 7, "Error #7: Error reading BASE.LST at "},
+  };
+  for (const Case& c : cases) {
+    FixtureFolder folder;
+    folder.write("quelmark.ini", std::string("ECHOMAILPATH=msgs\\\r\n"));
+    folder.makeDirectory("MSGS");
+    if (c.list) folder.write("base.lst", std::string(c.list));
+    testing::ProcessOptions options;
+    options.outputReaderGone = true;
+    auto result = runQuelmark(folder.path(), options);
+    EXPECT_EQ(result.signal, 0) << c.name;
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.name;
+    EXPECT_TRUE(std::regex_match(
+        result.err, std::regex(std::string(c.report) + "[0-9A-F]{4}:[0-9A-F]{4}\\.\n")))
+        << c.name << ": " << result.err;
+    EXPECT_EQ(folder.isDirectory("MSGS/general"), c.list != nullptr) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace quelmark

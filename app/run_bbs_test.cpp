@@ -459,6 +459,23 @@ TEST(RunBbsTest, RenegadeFailures) {
   expectFailures(cases, true);
 }
 
+// Started with standard input, output and error closed: no data file takes
+// the place of standard output, so the final screen goes into none.
+TEST(RunBbsTest, WithoutStandardStreamsNoDataFileGetsTheScreen) {
+  FixtureFolder folder;
+  writeRenegadeBoard(folder);
+  // A stop while MBASES.DAT is still open.
+  folder.write("base.lst", std::string("GENERAL GENERALCHAT |11General |03chat\r\n"
+                                       ":BBSSOFTWARE=INIQUITY\r\n"
+                                       "SYSOPS SYSOPS Sysops only\r\n"));
+  ProcessOptions options;
+  options.noStandardStreams = true;
+  ProcessResult result = runQuelmark(folder.path(), options);
+  EXPECT_EQ(result.exitCode, 103);
+  EXPECT_TRUE(folder.read("RG/DATA/MBASES.DAT") == mbasesWithGeneral())
+      << folder.read("RG/DATA/MBASES.DAT").substr(0, 80);
+}
+
 TEST(RunBbsTest, IniquityFailures) {
   auto config = [](std::size_t size) {
     return [size](const FixtureFolder& folder) {

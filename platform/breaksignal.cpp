@@ -1,5 +1,7 @@
 #include "platform/breaksignal.h"
 
+#include <initializer_list>
+
 namespace quelmark {
 
 namespace {
@@ -15,7 +17,7 @@ volatile std::sig_atomic_t* installBreakHandler() {
   action.sa_handler = onBreak;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &action, nullptr);
+  for (int number : {SIGINT, SIGTERM, SIGHUP}) sigaction(number, &action, nullptr);
   return &breakPending;
 }
 

@@ -1,6 +1,7 @@
-// Ctrl-C stands for the DOS break key: the handler only sets a flag, which
-// the screen model looks at on its next write. So a record shift in
-// progress always finishes before the run ends.
+// Ctrl-C stands for the DOS break key, and so do SIGTERM and SIGHUP (a
+// session that has gone): the handler only sets a flag, which the screen
+// model looks at on its next write. So a record shift in progress always
+// finishes before the run ends.
 #ifndef QUELMARK_PLATFORM_BREAKSIGNAL_H_
 #define QUELMARK_PLATFORM_BREAKSIGNAL_H_
 
@@ -8,7 +9,8 @@
 
 namespace quelmark {
 
-// Installs the SIGINT handler and gives the flag it sets.
+// Installs the handler of SIGINT, SIGTERM and SIGHUP and gives the flag it
+// sets.
 volatile std::sig_atomic_t* installBreakHandler();
 
 }  // namespace quelmark

@@ -52,6 +52,7 @@ void Screen::lineFeed() {
 void Screen::putChar(std::uint8_t ch) {
   switch (ch) {
     case 7:
+      ++bells_;
       return;
     case 8:
       if (column_ > 1) --column_;

@@ -61,6 +61,8 @@ class Screen {
   std::string rowText(int row) const;
   // Grows with every change, so a writer can tell whether to draw.
   std::uint64_t version() const { return version_; }
+  // How many bells (byte 7) were written, so a writer can ring them.
+  std::uint64_t bells() const { return bells_; }
 
  private:
   static std::size_t index(int column, int row) {
@@ -74,6 +76,7 @@ class Screen {
   int row_ = 1;
   std::uint8_t attr_ = kStartAttribute;
   std::uint64_t version_ = 0;
+  std::uint64_t bells_ = 0;
   volatile std::sig_atomic_t* breakFlag_ = nullptr;
 };
 

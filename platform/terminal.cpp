@@ -1,12 +1,16 @@
 #include "platform/terminal.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 
 #include "platform/cp437.h"
+#include "platform/stop.h"
 
 namespace quelmark {
 
@@ -149,34 +153,79 @@ std::string renderAnsi(const Screen& now, TerminalState& shown, TerminalSize siz
   return out;
 }
 
-TerminalWriter::TerminalWriter(int fd) : fd_(fd), terminal_(isatty(fd) == 1) {}
-
-void TerminalWriter::put(const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t put = ::write(fd_, bytes.data() + done, bytes.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return;  // a console that cannot be written has no one to tell
-    done += static_cast<std::size_t>(put);
+void reserveStandardStreams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    int null = ::open("/dev/null", O_RDONLY);
+    if (null >= 0 && null != fd) {
+      dup2(null, fd);
+      ::close(null);
+    }
   }
 }
 
+TerminalWriter::TerminalWriter(int fd) : TerminalWriter(fd, std::getenv("TERM")) {}
+
+TerminalWriter::TerminalWriter(int fd, const char* term) : fd_(fd) {
+  if (isatty(fd) != 1) {
+    output_ = Output::plain;
+  } else if (term == nullptr || *term == '\0' || std::string_view(term) == "dumb") {
+    output_ = Output::plainTerminal;
+  } else {
+    output_ = Output::drawn;
+  }
+}
+
+void TerminalWriter::put(const std::string& bytes) {
+  std::size_t done = 0;
+  while (!failed_ && done < bytes.size()) {
+    ssize_t put = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    if (put > 0) {
+      done += static_cast<std::size_t>(put);
+    } else if (put < 0 && errno == EINTR) {
+      continue;
+    } else if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // A console left non-blocking by another program: wait until it
+      // takes more.
+      pollfd ready{fd_, POLLOUT, 0};
+      poll(&ready, 1, -1);
+    } else {
+      failed_ = true;
+      raiseStop(kConsoleWriteError);
+    }
+  }
+}
+
+std::string TerminalWriter::bellsRung(const Screen& screen) {
+  std::string bells(screen.bells() - shownBells_, '\a');
+  shownBells_ = screen.bells();
+  return bells;
+}
+
 void TerminalWriter::draw(const Screen& screen) {
-  if (!terminal_) return;
+  if (output_ != Output::drawn || failed_) return;
   TerminalSize size = querySize(fd_);
   if (shownVersion_ == screen.version() && shown_.size == size) return;
-  put(renderAnsi(screen, shown_, size));
+  put(renderAnsi(screen, shown_, size) + bellsRung(screen));
   shownVersion_ = screen.version();
 }
 
 void TerminalWriter::finish(const Screen& screen) {
-  if (!terminal_) {
+  if (failed_) return;
+  if (output_ != Output::drawn) {
     put(renderPlain(screen));
     return;
   }
   shown_.cells.reset();
-  put(renderAnsi(screen, shown_, querySize(fd_)) + "\x1b[0m");
+  put(renderAnsi(screen, shown_, querySize(fd_)) + bellsRung(screen) + "\x1b[0m");
   shownVersion_ = screen.version();
+}
+
+bool TerminalWriter::shows(int lastColumn, int row) const {
+  if (failed_ || output_ == Output::plainTerminal) return false;
+  if (output_ == Output::plain) return true;
+  TerminalSize size = querySize(fd_);
+  return size.columns >= lastColumn && size.rows >= row;
 }
 
 }  // namespace quelmark

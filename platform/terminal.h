@@ -49,25 +49,51 @@ struct TerminalState {
 // nearest cell that exists. A change of size redraws everything.
 std::string renderAnsi(const Screen& now, TerminalState& shown, TerminalSize size);
 
+// Opens /dev/null, read-only, on each of standard input, output and error
+// that is closed, so that no file a run opens takes one of their numbers
+// (the final screen would be written into it) and a write to a closed
+// console fails.
+void reserveStandardStreams();
+
+// What a failed console write stops the run with: the host's failing write.
+inline constexpr std::int16_t kConsoleWriteError = 101;
+
 class TerminalWriter {
  public:
+  // The terminal type comes from TERM.
   explicit TerminalWriter(int fd);
-  bool isTerminal() const { return terminal_; }
-  // Brings the terminal up to the model in one write; nothing when not a
-  // terminal or when the model has not changed.
+  // On a terminal of a known type the model is drawn with escape sequences;
+  // otherwise (not a terminal, no type, or "dumb") the plain final screen is
+  // written once at the end.
+  TerminalWriter(int fd, const char* term);
+  // A write that fails stops the run with kConsoleWriteError; after it the
+  // writer writes nothing more.
+
+  // Brings the terminal up to the model in one write, with a bell for each
+  // one the model rang since; nothing when not drawing or when the model has
+  // not changed.
   void draw(const Screen& screen);
   // At the end of the run: on a terminal the whole model once more (so that
-  // nothing echoed while the run went on stays) and SGR 0; otherwise the
-  // plain final screen.
+  // nothing echoed while the run went on stays), its bells, and SGR 0;
+  // otherwise the plain final screen.
   void finish(const Screen& screen);
 
+  // Whether the reader sees row `row` of the final screen up to `lastColumn`:
+  // not after a failed write, not on a terminal without a known type, not on
+  // one too small for it. Output that is not a terminal holds every row.
+  bool shows(int lastColumn, int row) const;
+
  private:
+  enum class Output { plain, plainTerminal, drawn };
   void put(const std::string& bytes);
+  std::string bellsRung(const Screen& screen);
 
   int fd_;
-  bool terminal_;
+  Output output_;
+  bool failed_ = false;
   TerminalState shown_;
   std::optional<std::uint64_t> shownVersion_;
+  std::uint64_t shownBells_ = 0;
 };
 
 }  // namespace quelmark

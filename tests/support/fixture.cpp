@@ -114,6 +114,15 @@ ProcessResult runProgram(const std::string& program, const std::string& director
     dup2(in, 0);
     dup2(fileno(out), 1);
     dup2(fileno(err), 2);
+    if (options.outputReaderGone) {
+      int ends[2];
+      if (pipe(ends) != 0) _exit(125);
+      ::close(ends[0]);
+      dup2(ends[1], 1);
+    }
+    if (options.noStandardStreams) {
+      for (int fd = 0; fd <= 2; ++fd) ::close(fd);
+    }
     if (chdir(directory.c_str()) != 0) _exit(126);
     if (options.fileSizeLimit) {
       signal(SIGXFSZ, SIG_IGN);

@@ -50,6 +50,11 @@ struct ProcessOptions {
   // RLIMIT_FSIZE for the child, with SIGXFSZ ignored so that a write past
   // it fails with EFBIG instead of killing the child.
   std::optional<rlim_t> fileSizeLimit;
+  // Standard output a pipe whose reader has gone, as when the next program
+  // of a pipeline has ended.
+  bool outputReaderGone = false;
+  // Standard input, output and error all closed.
+  bool noStandardStreams = false;
 };
 
 inline ProcessOptions withArgs(std::vector<std::string> args) {
