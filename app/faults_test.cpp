@@ -1,9 +1,9 @@
 // Faults met for real, on real files in temporary folders and in child
 // processes: data files the run may not write, a lock held by another
 // writer, message directories that cannot be made or whose name is taken,
-// and the run killed or broken off with Ctrl-C at random moments. After
-// each, every file holds whole records, every record it held before (in
-// order), and no index entry points beyond what was written.
+// and the run killed or broken off (Ctrl-C, SIGTERM, SIGHUP) at random
+// moments. After each, every file holds whole records, every record it held
+// before (in order), and no index entry points beyond what was written.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
@@ -371,7 +371,7 @@ Started startQuelmark(const std::string& directory, bool asSysop) {
     dup2(in, 0);
     dup2(fileno(started.out), 1);
     dup2(fileno(started.out), 2);
-    std::signal(SIGINT, SIG_DFL);
+    for (int number : {SIGINT, SIGTERM, SIGHUP}) std::signal(number, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -740,7 +740,9 @@ TEST(FaultsTest, AKillAtAnyMomentLosesNothing) {
   }
 }
 
-TEST(FaultsTest, CtrlCAtAnyMomentEndsTheRunBetweenBases) {
+// Ctrl-C, SIGTERM and SIGHUP (the session gone) alike.
+TEST(FaultsTest, ABreakAtAnyMomentEndsTheRunBetweenBases) {
+  const int breaks[] = {SIGINT, SIGTERM, SIGHUP};
   // The program with its pauses: 3 bases take 2.5 to 2.8 seconds.
   const Board boards[] = {{Package::renegade, 50, 3}, {Package::iniquity, 50, 3}};
   Reference references[2];
@@ -781,10 +783,11 @@ TEST(FaultsTest, CtrlCAtAnyMomentEndsTheRunBetweenBases) {
               [](const Attempt* a, const Attempt* b) { return a->due < b->due; });
     for (Attempt* attempt : byMoment) {
       std::this_thread::sleep_until(attempt->due);
-      kill(attempt->started.pid, SIGINT);
+      kill(attempt->started.pid, breaks[attempt->seed % 3]);
     }
     for (Attempt& attempt : batch) {
-      SCOPED_TRACE("seed " + std::to_string(attempt.seed));
+      const int signal = breaks[attempt.seed % 3];
+      SCOPED_TRACE("seed " + std::to_string(attempt.seed) + ", signal " + std::to_string(signal));
       Finished finished = finish(attempt.started);
       const Board& board = boards[attempt.board];
       const Reference& reference = references[attempt.board];
@@ -796,7 +799,7 @@ TEST(FaultsTest, CtrlCAtAnyMomentEndsTheRunBetweenBases) {
       EXPECT_EQ(errorOf(finished.out), "") << finished.out;
       if (WIFSIGNALED(finished.status)) {
         // A break before the program took over Ctrl-C ends it as any program.
-        EXPECT_EQ(WTERMSIG(finished.status), SIGINT);
+        EXPECT_EQ(WTERMSIG(finished.status), signal);
         expectWholeBases(progress, 0);
         continue;
       }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -116,21 +117,32 @@ Pane parseCapture(const std::string& capture) {
   return pane;
 }
 
-// One tmux server of its own, with one 80x25 window that runs the program
-// in `folder`; the server and its socket go with the session.
+// How the window is: its size, and what the shell does before it starts the
+// program (for example set TERM).
+struct Window {
+  int columns = 80;
+  int rows = 25;
+  std::string before;
+};
+
+// One tmux server of its own, with one window that runs the program in
+// `folder`, its standard error going to the file "stderr" there; the server
+// and its socket go with the session.
 class TmuxSession {
  public:
-  TmuxSession(const std::string& program, const FixtureFolder& folder)
+  TmuxSession(const std::string& program, const FixtureFolder& folder, const Window& window = {})
       : tmux_(program), folder_(folder) {
     static int serial = 0;
     socket_ = "quelmark-test-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
     folder.write("tmux.conf", std::string("set -g status off\n"));
     // The title, set after the program has ended, says that the terminal
     // has taken all of its output, and with which exit code it ended.
-    std::string command = "cd '" + folder.path() + "' && '" QUELMARK_BINARY "'; " +
-                          "printf '\\033]2;exit %d\\033\\\\' $?; exec cat";
-    started_ = tmux({"-f", folder.file("tmux.conf"), "new-session", "-d", "-x", "80", "-y", "25",
-                     "-s", "run", command})
+    std::string command = "cd '" + folder.path() + "' && " + window.before +
+                          " '" QUELMARK_BINARY
+                          "' 2>stderr; printf '\\033]2;exit %d\\033\\\\' $?; exec cat";
+    started_ = tmux({"-f", folder.file("tmux.conf"), "new-session", "-d", "-x",
+                     std::to_string(window.columns), "-y", std::to_string(window.rows), "-s", "run",
+                     command})
                    .exitCode == 0;
     if (started_) socketPath_ = tmux({"display", "-p", "#{socket_path}"}).out;
     if (!socketPath_.empty() && socketPath_.back() == '\n') socketPath_.pop_back();
@@ -273,6 +285,44 @@ TEST_F(RealTerminalTest, AMissingBaseListShowsTheErrorScreen) {
   for (int row = 8; row <= 15; ++row) EXPECT_EQ(pane.text(2, row, 78), std::string(78, ' '));
   EXPECT_EQ(pane.cursorColumn, 1);
   EXPECT_EQ(pane.cursorRow, 23);
+  EXPECT_EQ(folder.read("stderr"), "");  // the screen shows it
+}
+
+// The report line of a missing base.lst, as standard error gets it.
+const std::regex kReportLine("Error #7: Error reading BASE\\.LST at [0-9A-F]{4}:[0-9A-F]{4}\\.\n");
+
+TEST_F(RealTerminalTest, WithoutATerminalTypeThePlainScreenAndTheReportOnStandardError) {
+  for (const char* before : {"TERM=dumb", "unset TERM;"}) {
+    SCOPED_TRACE(before);
+    FixtureFolder folder;
+    folder.write("quelmark.ini", std::string(""));
+    TmuxSession session(*tmux_, folder, Window{80, 25, before});
+    ASSERT_TRUE(session.started());
+    EXPECT_EQ(session.waitForExit(), 7);
+    Pane pane = session.capture();
+
+    // Rows 1 to 22 as lines of text, in the terminal's own colours.
+    EXPECT_EQ(pane.at(1, 3).ch, 218) << pane.all();
+    EXPECT_EQ(pane.at(80, 22).ch, 217) << pane.all();
+    EXPECT_EQ(pane.text(3, 21, 36), "Error #7: Error reading BASE.LST at ") << pane.all();
+    for (int row = 1; row <= 25; ++row)
+      for (int column = 1; column <= 80; ++column)
+        EXPECT_EQ(pane.at(column, row).attr, -1) << "column " << column << ", row " << row;
+    EXPECT_EQ(pane.cursorRow, 23);
+    EXPECT_TRUE(std::regex_match(folder.read("stderr"), kReportLine)) << folder.read("stderr");
+  }
+}
+
+TEST_F(RealTerminalTest, ATerminalWithoutRow21GetsTheReportOnStandardError) {
+  FixtureFolder folder;
+  folder.write("quelmark.ini", std::string(""));
+  TmuxSession session(*tmux_, folder, Window{80, 20, ""});
+  ASSERT_TRUE(session.started());
+  EXPECT_EQ(session.waitForExit(), 7);
+  // What fits is drawn; the report comes after the screen is restored.
+  Pane pane = session.capture();
+  EXPECT_EQ(pane.at(1, 3).ch, 218) << pane.all();
+  EXPECT_TRUE(std::regex_match(folder.read("stderr"), kReportLine)) << folder.read("stderr");
 }
 
 TEST_F(RealTerminalTest, CtrlCEndsTheRunWithoutAReport) {

@@ -394,21 +394,23 @@ TEST(BreakTest, ABreakIsNoticedAtTheNextWrite) {
 }
 
 TEST(BreakTest, TheSignalOnlySetsTheFlag) {
-  struct sigaction saved {};
-  sigaction(SIGINT, nullptr, &saved);
-  volatile std::sig_atomic_t* flag = installBreakHandler();
-  *flag = 0;
-  struct sigaction installed {};
-  sigaction(SIGINT, nullptr, &installed);
-  EXPECT_TRUE(installed.sa_flags & SA_RESTART);  // no read or write is cut short
-  std::raise(SIGINT);                            // the test goes on
-  EXPECT_EQ(*flag, 1);
+  for (int number : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction saved {};
+    sigaction(number, nullptr, &saved);
+    volatile std::sig_atomic_t* flag = installBreakHandler();
+    *flag = 0;
+    struct sigaction installed {};
+    sigaction(number, nullptr, &installed);
+    EXPECT_TRUE(installed.sa_flags & SA_RESTART) << number;  // no read or write is cut short
+    std::raise(number);                                      // the test goes on
+    EXPECT_EQ(*flag, 1) << number;
 
-  Screen screen;
-  screen.watchBreak(flag);
-  EXPECT_THROW(showProgress(screen, 1, 3), Stop);
-  EXPECT_EQ(*flag, 0);
-  sigaction(SIGINT, &saved, nullptr);
+    Screen screen;
+    screen.watchBreak(flag);
+    EXPECT_THROW(showProgress(screen, 1, 3), Stop) << number;
+    EXPECT_EQ(*flag, 0) << number;
+    sigaction(number, &saved, nullptr);
+  }
 }
 
 // Every byte a text may hold, in lengths that wrap past column 80 and, with

@@ -1,12 +1,20 @@
 #include "platform/terminal.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/stop.h"
 
 namespace quelmark {
 namespace {
@@ -213,6 +221,136 @@ TEST(RenderPlainTest, RowsWithoutTrailingBlanks) {
   screen.writeText("\x1b");
   EXPECT_EQ(renderPlain(screen), "a \u2500\u25A0\n\nb\n\n    \u2190\n");
   EXPECT_EQ(renderPlain(Screen{}), "");
+}
+
+// A pseudo-terminal of a given size: the writer gets its terminal side, the
+// test reads what reached it from the other.
+class PseudoTerminal {
+ public:
+  explicit PseudoTerminal(TerminalSize size) {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    terminal_ = ::open(ptsname(master_), O_RDWR | O_NOCTTY);
+    winsize ws{};
+    ws.ws_col = static_cast<unsigned short>(size.columns);
+    ws.ws_row = static_cast<unsigned short>(size.rows);
+    ioctl(terminal_, TIOCSWINSZ, &ws);
+  }
+  ~PseudoTerminal() {
+    ::close(terminal_);
+    ::close(master_);
+  }
+  PseudoTerminal(const PseudoTerminal&) = delete;
+  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+  int fd() const { return terminal_; }
+  // Everything written so far (the line discipline turns LF into CR LF).
+  std::string take() {
+    std::string out;
+    pollfd ready{master_, POLLIN, 0};
+    char buffer[4096];
+    while (poll(&ready, 1, 50) > 0) {
+      ssize_t got = ::read(master_, buffer, sizeof buffer);
+      if (got <= 0) break;
+      out.append(buffer, static_cast<std::size_t>(got));
+    }
+    return out;
+  }
+
+ private:
+  int master_ = -1;
+  int terminal_ = -1;
+};
+
+std::string withCrLf(const std::string& text) {
+  return std::regex_replace(text, std::regex("\n"), "\r\n");
+}
+
+TEST(TerminalWriterTest, NoTypeOrDumbGetsThePlainScreenOnly) {
+  Screen screen;
+  screen.clearScreen();
+  screen.writeText("quelmark\a\r\n\xC4\xC4");
+  for (const char* term : {static_cast<const char*>(nullptr), "", "dumb"}) {
+    PseudoTerminal pty(TerminalSize{});
+    ASSERT_GE(pty.fd(), 0);
+    TerminalWriter writer(pty.fd(), term);
+    writer.draw(screen);
+    EXPECT_EQ(pty.take(), "") << (term ? term : "no TERM");
+    writer.finish(screen);
+    EXPECT_EQ(pty.take(), withCrLf(renderPlain(screen))) << (term ? term : "no TERM");
+    EXPECT_FALSE(writer.shows(Screen::kColumns, 21));
+  }
+}
+
+TEST(TerminalWriterTest, EachBellRingsOnceOnTheTerminalAndNeverInThePlainScreen) {
+  PseudoTerminal pty(TerminalSize{});
+  ASSERT_GE(pty.fd(), 0);
+  TerminalWriter writer(pty.fd(), "xterm");
+  Screen screen;
+  screen.writeText("a\ab\a");
+  writer.draw(screen);
+  std::string out = pty.take();
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\a'), 2) << out;
+  screen.writeText("c");
+  writer.draw(screen);
+  out = pty.take();
+  EXPECT_EQ(out.find('\a'), std::string::npos) << out;
+  // A bell the run rang after the last pause rings at the end.
+  screen.writeText("\a");
+  writer.finish(screen);
+  out = pty.take();
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\a'), 1) << out;
+  EXPECT_EQ(renderPlain(screen).find('\a'), std::string::npos);
+}
+
+TEST(TerminalWriterTest, WhetherTheReaderSeesACell) {
+  struct Case {
+    TerminalSize size;
+    int lastColumn, row;
+    bool shows;
+  } cases[] = {
+      {{80, 25}, 80, 21, true},  {{80, 24}, 60, 21, true},  {{80, 20}, 60, 21, false},
+      {{59, 25}, 60, 21, false}, {{132, 50}, 80, 25, true},
+  };
+  for (const Case& c : cases) {
+    PseudoTerminal pty(c.size);
+    ASSERT_GE(pty.fd(), 0);
+    TerminalWriter writer(pty.fd(), "xterm");
+    EXPECT_EQ(writer.shows(c.lastColumn, c.row), c.shows)
+        << c.size.columns << "x" << c.size.rows << " " << c.lastColumn << "," << c.row;
+  }
+  // A file or a pipe holds every row.
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  EXPECT_TRUE(TerminalWriter(ends[1], "xterm").shows(80, 25));
+  ::close(ends[0]);
+  ::close(ends[1]);
+}
+
+TEST(TerminalWriterTest, AFailedWriteStopsTheRunOnceWith101) {
+  // As in the program, a pipe without a reader is a failing write, not SIGPIPE.
+  struct sigaction ignore {
+  }, saved{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &saved);
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  ::close(ends[0]);
+  TerminalWriter writer(ends[1], "xterm");
+  Screen screen;
+  screen.writeText("x");
+  writer.draw(screen);  // not a terminal: nothing written yet
+  try {
+    writer.finish(screen);
+    ADD_FAILURE() << "no stop";
+  } catch (const Stop& stop) {
+    EXPECT_EQ(stop.code, 101);
+    EXPECT_TRUE(stop.address.has_value());
+  }
+  EXPECT_NO_THROW(writer.finish(screen));
+  EXPECT_FALSE(writer.shows(80, 21));
+  ::close(ends[1]);
+  sigaction(SIGPIPE, &saved, nullptr);
 }
 
 }  // namespace
