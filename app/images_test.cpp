@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/screenart.h"
 
@@ -64,17 +66,6 @@ void expectSideBars(const ScreenImage& image, int row, bool blankBetween) {
   expectCell(image, 80, row, 179, 0x08);
   if (!blankBetween) return;
   for (int column = 2; column <= 79; ++column) expectCell(image, column, row, ' ', 0x0F);
-}
-
-TEST(ImagesTest, BothCarryTheirHeader) {
-  for (const ScreenImage* image : {&frameScreen(), &titleScreen()}) {
-    EXPECT_EQ(image->bytes.size(), 8006u);
-    EXPECT_EQ(getU16(image->bytes, 0), 80);
-    EXPECT_EQ(getU16(image->bytes, 2), 50);
-    EXPECT_EQ(getU16(image->bytes, 4), 8000);
-    EXPECT_EQ(image->cells().size(), 8000u);
-    EXPECT_EQ(image->cells().data(), image->bytes.data() + 6);
-  }
 }
 
 TEST(ImagesTest, FrameLayout) {
@@ -170,16 +161,21 @@ TEST(ImagesTest, TitleLayout) {
       EXPECT_TRUE(at(title, column, row).ch >= ' ' && at(title, column, row).ch < 0x7F)
           << where(column, row);
   }
+  // The large logo spans columns 18 to 79 exactly.
   std::set<std::uint8_t> used;
+  int first = 81, last = 0;
   for (int row = 7; row <= 11; ++row)
     for (int column = 1; column <= 80; ++column) {
       ImageCell cell = at(title, column, row);
-      if (column < 18 || column > 79) {
-        EXPECT_EQ(cell.ch, ' ') << where(column, row);
-      }
       EXPECT_TRUE(art.count(cell.ch) && cell.ch != 254) << where(column, row);
       used.insert(cell.ch);
+      if (cell.ch != ' ') {
+        first = std::min(first, column);
+        last = std::max(last, column);
+      }
     }
+  EXPECT_EQ(first, 18);
+  EXPECT_EQ(last, 79);
   EXPECT_GE(used.size(), 5u);  // blocks and shades, not one glyph alone
 }
 
@@ -200,7 +196,9 @@ TEST(ScreenArtTest, ReadsGlyphsColoursAndDefaults) {
       "@end\r\n"
       "whatever follows";
   constexpr ScreenImage image = parseScreenArt(art);
-  EXPECT_EQ(getU16(image.bytes, 4), 8000);
+  // The header of every stored image: 80, 50 and 8000 as little-endian words.
+  EXPECT_EQ(std::vector<std::uint8_t>(image.bytes.begin(), image.bytes.begin() + 6),
+            (std::vector<std::uint8_t>{80, 0, 50, 0, 0x40, 0x1F}));
   EXPECT_EQ(at(image, 1, 1).ch, 218);
   EXPECT_EQ(at(image, 1, 1).attr, 0x1E);
   EXPECT_EQ(at(image, 2, 1).ch, 196);

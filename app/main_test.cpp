@@ -1,4 +1,7 @@
 // The real program: its command line and its error exit.
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -12,8 +15,30 @@ using testing::FixtureFolder;
 using testing::runQuelmark;
 using testing::withArgs;
 
+// Whether anything in the folder (or the folder itself) was opened or read
+// since the watch began.
+class OpenWatch {
+ public:
+  explicit OpenWatch(const std::string& folder) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    inotify_add_watch(fd_, folder.c_str(), IN_OPEN | IN_ACCESS);
+  }
+  ~OpenWatch() { ::close(fd_); }
+  OpenWatch(const OpenWatch&) = delete;
+  OpenWatch& operator=(const OpenWatch&) = delete;
+  bool sawAny() {
+    alignas(inotify_event) char events[4096];
+    return ::read(fd_, events, sizeof events) > 0;
+  }
+
+ private:
+  int fd_;
+};
+
 TEST(ProgramTest, HelpAndVersionReadNothing) {
   FixtureFolder folder;
+  folder.write("quelmark.ini", std::string("ECHOMAILPATH=msgs\\\r\n"));
+  folder.write("base.lst", std::string("A a x\r\n"));
+  OpenWatch watch(folder.path());
   for (const char* arg : {"--help", "-h"}) {
     auto result = runQuelmark(folder.path(), withArgs({arg}));
     EXPECT_EQ(result.exitCode, 0) << arg;
@@ -22,6 +47,10 @@ TEST(ProgramTest, HelpAndVersionReadNothing) {
   auto version = runQuelmark(folder.path(), withArgs({"--version"}));
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_TRUE(std::regex_match(version.out, std::regex("quelmark [0-9.]+\n")));
+  EXPECT_FALSE(watch.sawAny());
+  // The watch sees what a run reads.
+  runQuelmark(folder.path(), withArgs({"--dry-run"}));
+  EXPECT_TRUE(watch.sawAny());
 }
 
 TEST(ProgramTest, AnyOtherArgumentIsRefusedWithoutARun) {

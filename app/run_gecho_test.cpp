@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "app/run.h"
 #include "bbs/bbs.h"
 #include "tests/support/fixture.h"
 
@@ -170,6 +172,28 @@ TEST(GechoRunTest, WithoutPausesTheRunWritesWhatAPacedRunWrites) {
     EXPECT_TRUE(unpaced.snapshot() == paced.snapshot()) << bbs.name;
     EXPECT_TRUE(unpaced.isDirectory("MSGS/LAST")) << bbs.name;
   }
+}
+
+// Override lines after the last base, of per-base and of run-wide keys:
+// every file comes out as without them.
+TEST(GechoRunTest, AnOverrideAfterTheLastBaseChangesNothingUsed) {
+  const std::string late =
+      ":ACS=late\r\n:GROUP=Z\r\n:INSERTBEFORE=1\r\n:CONNECTION=9:9/9\r\n"
+      ":ECHOMAILPATH=late\\\r\n:ORIGINAKA=7\r\n:DRIVEC=/nowhere\r\n";
+  FixtureFolder plain, withLate;
+  for (const FixtureFolder* folder : {&plain, &withLate}) {
+    writeBoard(*folder, kBbsSetups[1]);
+    if (folder == &withLate) folder->write("base.lst", kBaseList + late);
+    auto run = std::make_unique<quelmark::Run>();
+    run->settings.paths.currentDir = folder->path();
+    ASSERT_NO_THROW(runBaseList(*run));
+  }
+  auto files = [](const FixtureFolder& folder) {
+    auto entries = folder.snapshot();
+    entries.erase("base.lst");
+    return entries;
+  };
+  EXPECT_TRUE(files(withLate) == files(plain));
 }
 
 TEST(GechoRunTest, AnAreaFileLockedByAnotherWriterStopsTheRunWithCode7) {

@@ -156,12 +156,8 @@ static_assert(kKeys.size() <= 64, "givenKeys has a bit for each key");
 // written. An empty value takes the drive away again, rather than mapping it
 // to the host's root.
 void applyDrive(Settings& settings, const Text& name, const Text& value) {
-  constexpr std::string_view kPrefix = "DRIVE";
-  std::string_view key = name.view();
-  if (key.size() != kPrefix.size() + 1 || !key.starts_with(kPrefix)) return;
-  char letter = key.back();
-  if (letter < 'A' || letter > 'Z') return;
-  auto& drive = settings.paths.drives[static_cast<std::size_t>(letter - 'A')];
+  if (!isDriveKey(name)) return;
+  auto& drive = settings.paths.drives[static_cast<std::size_t>(name.view().back() - 'A')];
   if (value.empty()) {
     drive.reset();
   } else {
@@ -170,6 +166,14 @@ void applyDrive(Settings& settings, const Text& name, const Text& value) {
 }
 
 }  // namespace
+
+bool isDriveKey(const Text& key) {
+  constexpr std::string_view kPrefix = "DRIVE";
+  Text upper = upperCase(key);
+  std::string_view name = upper.view();
+  return name.size() == kPrefix.size() + 1 && name.starts_with(kPrefix) && name.back() >= 'A' &&
+         name.back() <= 'Z';
+}
 
 void applySetting(Settings& settings, BaseSettings& target, const Text& key, const Text& value) {
   Text name = upperCase(key);

@@ -104,7 +104,12 @@ KeyValue splitKeyValue(const Text& line);
 // opened stops the run: code 7, "Error reading QUELMARK.INI".
 void readSettingsFile(Settings& settings);
 
-// A ':' line of base.lst: changes the settings of the next base only.
+// DRIVEA to DRIVEZ, in any case.
+bool isDriveKey(const Text& key);
+
+// A ':' line of base.lst: changes the settings of the next base only. The
+// drive letters are the run's set-up, not a base's: DRIVEA to DRIVEZ change
+// nothing here.
 void applyOverrideLine(Settings& settings, const Text& line);
 // The settings of the next base line; drops the override copy.
 BaseSettings settingsForNextBase(Settings& settings);

@@ -34,7 +34,7 @@ void applyOverrideLine(Settings& settings, const Text& line) {
     settings.overrideActive = true;
   }
   KeyValue pair = splitKeyValue(line.from(1));
-  applySetting(settings, settings.overrideCopy, pair.key, pair.value);
+  if (!isDriveKey(pair.key)) applySetting(settings, settings.overrideCopy, pair.key, pair.value);
 }
 
 BaseSettings settingsForNextBase(Settings& settings) {

@@ -238,11 +238,15 @@ TEST(OverrideLineTest, AKeyIsGivenWhereItsLineReaches) {
   EXPECT_FALSE(wasGiven(settings.defaults, "ORIGINLINENUM"));
 }
 
-TEST(OverrideLineTest, AnOverrideAfterTheLastBaseChangesNothingUsed) {
+TEST(OverrideLineTest, DriveKeysChangeNothing) {
   Settings settings;
-  applySetting(settings, settings.defaults, "ACS", "s10");
-  applyOverrideLine(settings, ":ACS=late");
-  EXPECT_EQ(settings.defaults.acs, "s10");
+  applySetting(settings, settings.defaults, "DRIVEC", "/c");
+  for (const char* line : {":DRIVEC=/elsewhere", ":drived=/d", ":DRIVEC="}) {
+    applyOverrideLine(settings, line);
+    EXPECT_EQ(settings.paths.drives[2], "/c") << line;
+    EXPECT_FALSE(settings.paths.drives[3].has_value()) << line;
+    EXPECT_EQ(settingsForNextBase(settings), settings.defaults) << line;
+  }
 }
 
 TEST(OverrideLineTest, RunWideKeysCarryForward) {
