@@ -11,9 +11,20 @@ mkdir -p "$scratch"
 cp -r "$top/examples/basic" "$scratch/basic"
 "$top/build/quelmark-make-example" "$scratch"
 
-for setup in basic renegade iniquity gecho; do
+# In a terminal each run's final screen stays until Enter is pressed: the
+# next run clears the terminal, and the listings would scroll it away.
+setups=(basic renegade iniquity gecho)
+for i in "${!setups[@]}"; do
+  setup=${setups[$i]}
   echo "== $setup: quelmark"
-  (cd "$scratch/$setup" && "$top/build/quelmark") || echo "quelmark ended with exit code $?"
+  code=0
+  (cd "$scratch/$setup" && "$top/build/quelmark") || code=$?
+  echo "== $setup: quelmark ended with exit code $code"
+  if [ -t 0 ] && [ -t 1 ]; then
+    next="the ${setups[$((i + 1))]:-} example"
+    [ $((i + 1)) -lt ${#setups[@]} ] || next="the files after the runs"
+    read -r -p "   Enter: $next " _
+  fi
 done
 
 for setup in basic renegade iniquity gecho; do
