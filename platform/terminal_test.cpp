@@ -244,6 +244,11 @@ class PseudoTerminal {
   PseudoTerminal& operator=(const PseudoTerminal&) = delete;
 
   int fd() const { return terminal_; }
+  // The other side goes, as when a session drops: writes fail with EIO.
+  void hangUp() {
+    ::close(master_);
+    master_ = -1;
+  }
   // Everything written so far (the line discipline turns LF into CR LF).
   std::string take() {
     std::string out;
@@ -351,6 +356,21 @@ TEST(TerminalWriterTest, AFailedWriteStopsTheRunOnceWith101) {
   EXPECT_FALSE(writer.shows(80, 21));
   ::close(ends[1]);
   sigaction(SIGPIPE, &saved, nullptr);
+
+  // A terminal that has gone fails the draw at the next pause.
+  PseudoTerminal pty(TerminalSize{});
+  ASSERT_GE(pty.fd(), 0);
+  TerminalWriter drawn(pty.fd(), "xterm");
+  pty.hangUp();
+  try {
+    drawn.draw(screen);
+    ADD_FAILURE() << "no stop";
+  } catch (const Stop& stop) {
+    EXPECT_EQ(stop.code, 101);
+  }
+  screen.writeText("y");
+  EXPECT_NO_THROW(drawn.draw(screen));
+  EXPECT_NO_THROW(drawn.finish(screen));
 }
 
 }  // namespace
