@@ -397,6 +397,7 @@ TEST(BreakTest, TheSignalOnlySetsTheFlag) {
   for (int number : {SIGINT, SIGTERM, SIGHUP}) {
     struct sigaction saved {};
     sigaction(number, nullptr, &saved);
+    std::signal(number, SIG_DFL);  // as a sysop starts the program
     volatile std::sig_atomic_t* flag = installBreakHandler();
     *flag = 0;
     struct sigaction installed {};
@@ -411,6 +412,19 @@ TEST(BreakTest, TheSignalOnlySetsTheFlag) {
     EXPECT_EQ(*flag, 0) << number;
     sigaction(number, &saved, nullptr);
   }
+}
+
+TEST(BreakTest, ASignalIgnoredAtTheStartStaysIgnored) {
+  // As nohup starts a program.
+  struct sigaction ignore {};
+  struct sigaction saved {};
+  struct sigaction after {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGHUP, &ignore, &saved);
+  installBreakHandler();
+  sigaction(SIGHUP, nullptr, &after);
+  EXPECT_EQ(after.sa_handler, SIG_IGN);
+  sigaction(SIGHUP, &saved, nullptr);
 }
 
 // Every byte a text may hold, in lengths that wrap past column 80 and, with

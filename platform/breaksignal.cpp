@@ -17,7 +17,12 @@ volatile std::sig_atomic_t* installBreakHandler() {
   action.sa_handler = onBreak;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  for (int number : {SIGINT, SIGTERM, SIGHUP}) sigaction(number, &action, nullptr);
+  for (int number : {SIGINT, SIGTERM, SIGHUP}) {
+    // One ignored when the run starts (nohup) stays ignored.
+    struct sigaction before {};
+    sigaction(number, nullptr, &before);
+    if (before.sa_handler != SIG_IGN) sigaction(number, &action, nullptr);
+  }
   return &breakPending;
 }
 

@@ -9,8 +9,8 @@
 
 namespace quelmark {
 
-// Installs the handler of SIGINT, SIGTERM and SIGHUP and gives the flag it
-// sets.
+// Installs the handler of SIGINT, SIGTERM and SIGHUP, where the signal is
+// not ignored already, and gives the flag it sets.
 volatile std::sig_atomic_t* installBreakHandler();
 
 }  // namespace quelmark

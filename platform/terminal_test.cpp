@@ -334,8 +334,8 @@ TEST(TerminalWriterTest, WhetherTheReaderSeesACell) {
 
 TEST(TerminalWriterTest, AFailedWriteStopsTheRunOnceWith101) {
   // As in the program, a pipe without a reader is a failing write, not SIGPIPE.
-  struct sigaction ignore {
-  }, saved{};
+  struct sigaction ignore {};
+  struct sigaction saved {};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ignore, &saved);
   int ends[2];
