@@ -58,6 +58,8 @@ void reserveStandardStreams();
 // What a failed console write stops the run with: the host's failing write.
 inline constexpr std::int16_t kConsoleWriteError = 101;
 
+// Writes the screen model to the console. A write that fails stops the run
+// with kConsoleWriteError; after it the writer writes nothing more.
 class TerminalWriter {
  public:
   // The terminal type comes from TERM.
@@ -66,9 +68,6 @@ class TerminalWriter {
   // otherwise (not a terminal, no type, or "dumb") the plain final screen is
   // written once at the end.
   TerminalWriter(int fd, const char* term);
-  // A write that fails stops the run with kConsoleWriteError; after it the
-  // writer writes nothing more.
-
   // Brings the terminal up to the model in one write, with a bell for each
   // one the model rang since; nothing when not drawing or when the model has
   // not changed.
