@@ -44,7 +44,7 @@ void wholeRun(benchmark::State& state) {
     std::optional<TerminalWriter> writer;
     if (drawn) {
       terminal.emplace();
-      writer.emplace(terminal->fd());
+      writer.emplace(terminal->fd(), "xterm");  // drawn whatever TERM the bench sees
     }
     int pausedMilliseconds = 0;
     run->wait = [&](int milliseconds) {

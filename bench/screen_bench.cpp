@@ -57,7 +57,7 @@ void drawOneBaseScreen(benchmark::State& state) {
                  templates.bbs.renegadeConfig);
 
   PseudoTerminal terminal;
-  TerminalWriter writer(terminal.fd());
+  TerminalWriter writer(terminal.fd(), "xterm");
   writer.draw(screen);
   // A mirror of what the writer knows, for the count of bytes it sends.
   TerminalState mirror;
@@ -126,7 +126,7 @@ void drawUnchanged(benchmark::State& state) {
   showBaseScreen(screen, templates.bbs.renegadeTemplate, templates.area, BbsKind::renegade,
                  templates.bbs.renegadeConfig);
   PseudoTerminal terminal;
-  TerminalWriter writer(terminal.fd());
+  TerminalWriter writer(terminal.fd(), "xterm");
   writer.draw(screen);
   const std::uint64_t afterFirst = [&] {
     TerminalState mirror;
