@@ -26,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -68,8 +69,7 @@ const char* configFileOf(Package package) {
 constexpr std::uint16_t kSlots = 3;
 constexpr std::size_t kAreaSize = GechoAreaRecord::kSize + kSlots * GechoConnectionEntry::kSize;
 
-template <std::size_t N>
-std::string bytesOf(const std::array<std::uint8_t, N>& bytes) {
+std::string bytesOf(std::span<const std::uint8_t> bytes) {
   return std::string(bytes.begin(), bytes.end());
 }
 
@@ -624,7 +624,7 @@ TEST(FaultsTest, LocksGarbageAndMessageDirectories) {
       // is found under such a directory.
       {"RENEGADE.DAT of random bytes",
        Package::renegade,
-       garbage("BBS/RENEGADE.DAT", RenegadeConfig::kSize),
+       garbage("BBS/RENEGADE.DAT", RenegadeConfig::kOlderSize),
        7,
        "7: Error reading MBASES.DAT",
        {0, 0, 0, 0},

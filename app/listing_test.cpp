@@ -160,11 +160,11 @@ TEST(ListingTest, RenegadeRecordsWrittenByTheProgram) {
                              "record 1: name=\"|09General |03chat\" file=\"GENERAL\""
                              " path=\"C:\\MSGS\\GENERAL\\\" acs=\"s20\" postacs=\"s30\""
                              " flags=REALNAME,ALLOWPRIVATE anonymous=FORCED maxmessages=500 aka=3"
-                             " serial=0\n"
+                             " serial=1\n"
                              "record 2: name=\"Sysops\" file=\"SYSOPS\" path=\"C:\\MSGS\\SYSOPS\\\""
                              " acs=\"s255\" postacs=\"\""
                              " flags=INTERNET,FILTER,STRIPKLUDGE,STRIPSEENBY,STRIPORIGIN,ADDORIGIN"
-                             " anonymous=ANYNAME maxmessages=0 aka=0 serial=1\n");
+                             " anonymous=ANYNAME maxmessages=0 aka=0 serial=2\n");
   EXPECT_EQ(folder.read("MBASES.DAT"), before);
 }
 

@@ -62,6 +62,7 @@ void processBaseLine(Run& run, const Text& line) {
 
   BaseSettings base = settingsForNextBase(settings);
   fillRenegadeTemplate(bbs.renegadeTemplate, base);
+  fillRenegadeLaterTemplate(bbs.renegadeLaterTemplate, base);
   fillIniquityTemplate(bbs.iniquityTemplate, base);
   fillGechoTemplate(run.gecho.areaTemplate, base);
 

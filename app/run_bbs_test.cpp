@@ -135,12 +135,14 @@ void writeRenegadeBoard(const FixtureFolder& folder) {
   folder.makeDirectory("MSGS");
 }
 
+// The largest QWK conference number of the five old records is 0x807D
+// (record 4's pattern bytes).
 const std::string kGeneralRecord =
     renegadeRecord({stored(18, "|11General |03chat"), stored(8, "GENERALC"),
-                    stored(17, "MSGS\\GENERALCHAT\\"), stored(3, "s20"), 0, 5});
+                    stored(17, "MSGS\\GENERALCHAT\\"), stored(3, "s20"), 0, 0x807E});
 const std::string kSysopsRecord =
     renegadeRecord({stored(11, "Sysops only|03chat"), stored(6, "SYSOPSLC"),
-                    stored(12, "MSGS\\SYSOPS\\CHAT\\"), stored(3, "s50"), 1, 6});
+                    stored(12, "MSGS\\SYSOPS\\CHAT\\"), stored(3, "s50"), 1, 0x807F});
 
 TEST(RunBbsTest, ARenegadeRunInsertsBeforeTheSecondRecord) {
   FixtureFolder folder;
@@ -416,7 +418,7 @@ TEST(RunBbsTest, RenegadeFailures) {
        7, "7: Error reading RENEGADE.DAT", nullptr, std::nullopt},
       {"RENEGADE.DAT of 9470 bytes", config(good.substr(0, 9470)), 100, "100: Disk read error",
        nullptr, std::nullopt},
-      {"RENEGADE.DAT of 9473 bytes", config(good + "\x01\x02"), 11,
+      {"RENEGADE.DAT of 9472 bytes", config(good + "\x01"), 11,
        "11: Incompatible RENEGADE.DAT record size", nullptr, std::nullopt},
       {"MBASES.DAT missing",
        [](const FixtureFolder& folder) {
@@ -451,7 +453,8 @@ TEST(RunBbsTest, RenegadeFailures) {
        kBigMbases.size()},
       {"a disk full after one base", bigMbases, 101, "101: Disk write error",
        [] {
-         std::string general = place(kGeneralRecord, 259, word(40));  // the serial number
+         // The QWK number: the largest of the 40 old records is 0xFEFB.
+         std::string general = place(kGeneralRecord, 259, word(0xFEFC));
          return kBigMbases.substr(0, kMbases) + general + kBigMbases.substr(kMbases);
        },
        kBigMbases.size() + kMbases},

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <regex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -77,8 +78,7 @@ const BbsSetup kBbsSetups[] = {
      IniquityAreaRecord::kSize},
 };
 
-template <std::size_t N>
-std::string bytesOf(const std::array<std::uint8_t, N>& bytes) {
+std::string bytesOf(std::span<const std::uint8_t> bytes) {
   return std::string(bytes.begin(), bytes.end());
 }
 

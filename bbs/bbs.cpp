@@ -1,5 +1,7 @@
 #include "bbs/bbs.h"
 
+#include <optional>
+
 #include "bbs/insertion.h"
 #include "platform/stop.h"
 #include "text/helpers.h"
@@ -9,14 +11,15 @@ namespace quelmark {
 namespace {
 
 // A file whose length is not a whole number of its records is another
-// version of the format, or damaged: a later version of the Renegade
-// package has a longer configuration record, its fields further on, and
-// writing our records into such files would destroy a board.
+// version of the format, or damaged: writing our records into such files
+// would destroy a board.
+[[noreturn]] void refuseRecordSize(const char* name, Where where = Where::current()) {
+  raiseStop(stopcode::kIncompatibleSize, Text("Incompatible ") + name + " record size", where);
+}
+
 void requireWholeRecords(std::uint64_t size, std::size_t recordSize, const char* name,
                          Where where = Where::current()) {
-  if (size % recordSize != 0) {
-    raiseStop(stopcode::kIncompatibleSize, Text("Incompatible ") + name + " record size", where);
-  }
+  if (size % recordSize != 0) refuseRecordSize(name, where);
 }
 
 void openMessageFile(DataFile& file, const PathMap& paths, const Text& directory,
@@ -44,16 +47,21 @@ void loadIniquityConfig(BbsState& bbs, const Settings& settings) {
 }  // namespace
 
 void loadRenegadeConfig(BbsState& bbs, Settings& settings) {
+  constexpr const char* kName = "RENEGADE.DAT";
   DataFile config;
-  if (config.open(settings.paths, addTrailingBackslash(settings.run.bbsPath) + "RENEGADE.DAT") !=
-      0) {
-    fatalReadError("RENEGADE.DAT");
+  if (config.open(settings.paths, addTrailingBackslash(settings.run.bbsPath) + kName) != 0) {
+    fatalReadError(kName);
   }
-  // Shorter than one record is a read error (100) below, whatever its length.
   std::uint64_t size = config.size();
-  if (size >= RenegadeConfig::kSize) {
-    requireWholeRecords(size, RenegadeConfig::kSize, "RENEGADE.DAT");
+  std::optional<RenegadeLayout> layout = renegadeLayoutOfSize(size);
+  if (!layout) {
+    // Shorter than the older record is a read error (100), whatever its
+    // length; past it, another format.
+    if (size >= RenegadeConfig::kOlderSize) refuseRecordSize(kName);
+    layout = RenegadeLayout::older;
   }
+  // The later builds' record is the whole file; the others', record 0.
+  bbs.renegadeConfig = RenegadeConfig(*layout, *layout == RenegadeLayout::later ? size : 0);
   config.readExactAt(0, bbs.renegadeConfig.bytes);
   config.close();
   bbs.renegadeDataDirectory = addTrailingBackslash(bbs.renegadeConfig.dataDirectory());
@@ -65,11 +73,16 @@ void openBbsFiles(BbsState& bbs, Settings& settings) {
   switch (settings.run.bbsKind) {
     case BbsKind::none:
       return;
-    case BbsKind::renegade:
-      openMessageFile(bbs.messageBases, settings.paths, bbs.renegadeDataDirectory,
-                      RenegadeAreaRecord::kSize, "MBASES.DAT");
-      count = recordCount(bbs.messageBases, RenegadeAreaRecord::kSize);
+    case BbsKind::renegade: {
+      const RenegadeLayout layout = bbs.renegadeConfig.layout;
+      const std::size_t recordSize = messageBaseRecordSize(layout);
+      openMessageFile(bbs.messageBases, settings.paths, bbs.renegadeDataDirectory, recordSize,
+                      "MBASES.DAT");
+      count = recordCount(bbs.messageBases, recordSize);
+      bbs.firstQwkNumber = firstQwkNumber(bbs.messageBases, layout);
+      bbs.recordsAtOpen = count;
       break;
+    }
     case BbsKind::iniquity:
       loadIniquityConfig(bbs, settings);
       openMessageFile(bbs.messageAreas, settings.paths, bbs.iniquityConfig.dataDirectory(),
@@ -88,6 +101,9 @@ std::uint64_t insertBbsRecord(BbsState& bbs, BbsKind kind, std::int32_t position
     case BbsKind::none:
       return 0;
     case BbsKind::renegade:
+      if (bbs.renegadeConfig.layout == RenegadeLayout::later) {
+        return insertRecord(bbs.messageBases, bbs.renegadeLaterTemplate.bytes, position);
+      }
       return insertRecord(bbs.messageBases, bbs.renegadeTemplate.bytes, position);
     case BbsKind::iniquity:
       return insertRecord(bbs.messageAreas, bbs.iniquityTemplate.bytes, position);

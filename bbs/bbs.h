@@ -21,14 +21,20 @@ struct BbsState {
   DataFile messageAreas;  // MSGAREA.DAT
   // The run-wide templates, filled for every base whatever the BBS kind.
   RenegadeAreaRecord renegadeTemplate;
+  RenegadeLaterAreaRecord renegadeLaterTemplate;
   IniquityAreaRecord iniquityTemplate;
+  // The QWK conference number of the run's first Renegade base, and the
+  // records MBASES.DAT held then.
+  std::uint16_t firstQwkNumber = 1;
+  std::uint64_t recordsAtOpen = 0;
 };
 
 // echomailPath + fileName, cut to 40, a trailing backslash ensured, cut to 40.
 Text buildMessagePath(const Text& echomailPath, const Text& fileName);
 
-// With RENEGADE, after the settings: reads RENEGADE.DAT under bbsPath and
-// replaces the echomail path by the message root.
+// With RENEGADE, after the settings: reads RENEGADE.DAT under bbsPath in
+// the layout its length tells, and replaces the echomail path by the
+// message root.
 void loadRenegadeConfig(BbsState& bbs, Settings& settings);
 
 // Step 8 of the run: opens the message base file of the BBS kind
@@ -37,16 +43,19 @@ void openBbsFiles(BbsState& bbs, Settings& settings);
 
 // The BBS halves of filling the templates from one base's settings.
 void fillRenegadeTemplate(RenegadeAreaRecord& record, const BaseSettings& base);
+void fillRenegadeLaterTemplate(RenegadeLaterAreaRecord& record, const BaseSettings& base);
 void fillIniquityTemplate(IniquityAreaRecord& record, const BaseSettings& base);
 
-// The per-base fields. With RENEGADE also the serial number, the current
-// record count of MBASES.DAT.
+// The per-base fields of both Renegade templates. With RENEGADE also the
+// QWK conference number of the board's record: the run's first number,
+// one more for each base before this one.
 void buildRenegadeRecord(BbsState& bbs, BbsKind kind, const Text& description, const Text& fileName,
                          const Text& messagePath);
 void buildIniquityRecord(IniquityAreaRecord& record, const Text& description, const Text& fileName,
                          const Text& messagePath);
 
-// Inserts the template of `kind` before record `position` (counted from
+// Inserts the template of `kind` (for RENEGADE the one of the board's
+// layout) before record `position` (counted from
 // 1) and gives the place it took, counted from 1; nothing and 0 for
 // BbsKind::none. A position below 1 other than END stops the run with 10.
 std::uint64_t insertBbsRecord(BbsState& bbs, BbsKind kind, std::int32_t position);

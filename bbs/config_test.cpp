@@ -57,8 +57,8 @@ TEST(RenegadeLoadTest, ItsSizeDecidesBetweenLoading100And11) {
   struct Case {
     std::size_t size;
     std::int16_t code;  // 0: loads
-  } cases[] = {{9471, 0}, {2 * 9471, 0}, {9470, 100},       {0, 100},
-               {1, 100},  {9473, 11},    {2 * 9471 + 1, 11}};
+  } cases[] = {{9471, 0},  {2 * 9471, 0},      {9470, 100}, {0, 100},    {1, 100},
+               {9472, 11}, {2 * 9471 + 1, 11}, {9474, 11},  {11393, 11}, {2 * 11392, 11}};
   for (const Case& c : cases) {
     FixtureFolder folder;
     folder.write("RENEGADE.DAT", renegadeConfig(c.size));

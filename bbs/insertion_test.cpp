@@ -32,9 +32,14 @@ struct Kind {
   BbsKind kind;
   const char* file;
   std::size_t recordSize;
+  RenegadeLayout layout;
+  std::size_t qwkNumberAt;  // 0: none
 };
-const Kind kKinds[] = {{BbsKind::renegade, "DATA/MBASES.DAT", RenegadeAreaRecord::kSize},
-                       {BbsKind::iniquity, "DATA/MSGAREA.DAT", IniquityAreaRecord::kSize}};
+const Kind kKinds[] = {
+    {BbsKind::renegade, "DATA/MBASES.DAT", RenegadeAreaRecord::kSize, RenegadeLayout::older, 259},
+    {BbsKind::renegade, "DATA/MBASES.DAT", RenegadeLaterAreaRecord::kSize, RenegadeLayout::later,
+     411},
+    {BbsKind::iniquity, "DATA/MSGAREA.DAT", IniquityAreaRecord::kSize, RenegadeLayout::older, 0}};
 
 // A board in a folder: the message base file of `kind` with `count`
 // numbered records in DATA\, and for Iniquity its iniquity.dat in IQ\.
@@ -56,6 +61,7 @@ struct Board {
     settings.run.bbsPath = "IQ\\";
     settings.run.insertPosition = insertBefore;
     bbs.renegadeDataDirectory = "DATA\\";
+    bbs.renegadeConfig = RenegadeConfig(kind.layout);
     openBbsFiles(bbs, settings);
   }
 
@@ -66,10 +72,10 @@ struct Board {
     BbsKind kind = settings.run.bbsKind;
     buildRenegadeRecord(bbs, kind, name, file, "MSGS\\" + file.str() + "\\");
     buildIniquityRecord(bbs.iniquityTemplate, name, file, "MSGS\\" + file.str() + "\\");
-    const auto& bytes =
-        kind == BbsKind::renegade
-            ? Record(bbs.renegadeTemplate.bytes.begin(), bbs.renegadeTemplate.bytes.end())
-            : Record(bbs.iniquityTemplate.bytes.begin(), bbs.iniquityTemplate.bytes.end());
+    const Record bytes = kind == BbsKind::iniquity ? testing::bytesOf(bbs.iniquityTemplate)
+                         : bbs.renegadeConfig.layout == RenegadeLayout::later
+                             ? testing::bytesOf(bbs.renegadeLaterTemplate)
+                             : testing::bytesOf(bbs.renegadeTemplate);
     std::int32_t& position = settings.run.insertPosition;
     insertBbsRecord(bbs, kind, position);
     modelInsert(model, bytes, position);
@@ -97,7 +103,14 @@ TEST(InsertionTest, EveryPositionGivesTheOneRecordAlgorithmsBytes) {
   };
   for (const Kind& kind : kKinds) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(kind.file) + ": " + c.label);
+      SCOPED_TRACE(std::string(kind.file) + " of " + std::to_string(kind.recordSize) +
+                   "-byte records: " + c.label);
+      // The QWK numbers go on from the largest that the old records hold.
+      unsigned largest = 0;
+      for (const Record& old : numberedRecords(c.count, kind.recordSize)) {
+        if (kind.qwkNumberAt != 0)
+          largest = std::max<unsigned>(largest, getU16(old, kind.qwkNumberAt));
+      }
       Board board(kind, c.count, c.insertBefore);
       if (c.endAfterOpen) board.settings.run.insertPosition = kInsertAtEnd;
       for (int n = 0; n < c.bases; ++n) board.addBase(n);
@@ -108,8 +121,9 @@ TEST(InsertionTest, EveryPositionGivesTheOneRecordAlgorithmsBytes) {
         std::size_t at = (c.firstIndex + static_cast<std::size_t>(n)) * kind.recordSize;
         std::string name = "Base " + std::to_string(n);
         EXPECT_EQ(std::string(file.begin() + at + 1, file.begin() + at + 1 + file[at]), name);
-        if (kind.kind == BbsKind::renegade) {
-          EXPECT_EQ(getU16(ConstBytes(file).subspan(at), 259), c.count + static_cast<unsigned>(n));
+        if (kind.qwkNumberAt != 0) {
+          EXPECT_EQ(getU16(ConstBytes(file).subspan(at), kind.qwkNumberAt),
+                    (largest + 1 + static_cast<unsigned>(n)) & 0xFFFF);
         }
       }
     }

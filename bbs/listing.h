@@ -17,6 +17,13 @@ struct RecordScan {
   std::uint64_t trailingBytes = 0;  // of a partial record behind them, 0 when none
 };
 
+// Calls `visit` with the index (counted from 0) and the bytes of every
+// whole record of `recordSize` bytes, in file order; the bytes last until
+// the next call. Failures and a shrinking file as below.
+RecordScan forEachRecordImage(
+    const DataFile& file, std::size_t recordSize,
+    const std::function<void(std::uint64_t index, ConstBytes record)>& visit);
+
 // Calls `visit` with the index (counted from 0) and the decoded record of
 // every whole record of MBASES.DAT, in file order. A failing read stops
 // with 100; a file that shrinks while it is read ends the scan where it
@@ -24,6 +31,11 @@ struct RecordScan {
 RecordScan forEachRenegadeRecord(
     const DataFile& file,
     const std::function<void(std::uint64_t index, const RenegadeAreaRecord& record)>& visit);
+
+// The same for the 413-byte records of the later builds' MBASES.DAT.
+RecordScan forEachRenegadeLaterRecord(
+    const DataFile& file,
+    const std::function<void(std::uint64_t index, const RenegadeLaterAreaRecord& record)>& visit);
 
 // The same for MSGAREA.DAT.
 RecordScan forEachIniquityRecord(

@@ -1,12 +1,18 @@
 // Renegade: the first record of RENEGADE.DAT (the configuration) and the
-// 272-byte message base records of MBASES.DAT.
+// message base records of MBASES.DAT, in the layouts of the package's
+// builds: the older builds and the Y2K builds keep 272-byte base records,
+// releases 1.19 to 1.40 ("later") 413-byte ones.
 #ifndef QUELMARK_BBS_RENEGADE_H_
 #define QUELMARK_BBS_RENEGADE_H_
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
 
+#include "platform/files.h"
 #include "settings/connections.h"
 #include "settings/settings.h"
 #include "text/bytes.h"
@@ -14,14 +20,33 @@
 
 namespace quelmark {
 
-// Record 0 of RENEGADE.DAT, of which three fields are read:
-//   offset    0  text of n      dataDirectory (holds MBASES.DAT)
-//   offset 6448  21 x 8 bytes   addressTable: zone, net, node, point
-//   offset 6616  text of n      messageRoot (becomes the echomail path)
+// The builds whose RENEGADE.DAT differ, told apart by its length.
+enum class RenegadeLayout : std::uint8_t { older, y2k, later };
+
+// A whole number of 9,471-byte records is the older layout; of 9,473-byte
+// ones and not of 9,471 the Y2K one; exactly 11,392, 11,422, 11,471 or
+// 11,473 bytes the later one. Nothing for any other length.
+std::optional<RenegadeLayout> renegadeLayoutOfSize(std::uint64_t size);
+// For the reports: "older builds, 9,471-byte record" and so on.
+std::string_view renegadeLayoutName(RenegadeLayout layout);
+// The size of a MBASES.DAT record on a board of that layout: 272 or 413.
+std::size_t messageBaseRecordSize(RenegadeLayout layout);
+
+// Record 0 of RENEGADE.DAT, of which three fields are read (their offsets
+// by layout in renegade.cpp): the data directory (holds MBASES.DAT), the
+// network address table and the message root (the default echomail path,
+// which becomes the echomail path).
 struct RenegadeConfig {
-  static constexpr std::size_t kSize = 9471;
+  static constexpr std::size_t kOlderSize = 9471;
+  static constexpr std::size_t kY2kSize = 9473;
   static constexpr std::size_t kAddressCount = 21;
-  std::array<std::uint8_t, kSize> bytes{};
+  RenegadeLayout layout = RenegadeLayout::older;
+  std::vector<std::uint8_t> bytes;
+
+  // Zero bytes: the older record, or one of `layout` of `size` bytes (the
+  // layout's smallest when 0). REQUIRES: size is one that layout has.
+  RenegadeConfig();
+  explicit RenegadeConfig(RenegadeLayout layout, std::size_t size = 0);
 
   Text dataDirectory() const;
   Text messageRoot() const;
@@ -35,28 +60,50 @@ struct RenegadeConfig {
   void setAddress(std::size_t k, const NodeAddress& address);  // REQUIRES: k < kAddressCount
 };
 
-// One record of MBASES.DAT, as the run-wide template that every base
-// overwrites field by field. (Field table in renegade.cpp.)
-struct RenegadeAreaRecord {
-  static constexpr std::size_t kSize = 272;
-  std::array<std::uint8_t, kSize> bytes{};
+// The fields that both MBASES.DAT records keep at the same offsets, 0 to
+// 257. (Field tables in renegade.cpp.)
+template <std::size_t Size>
+struct RenegadeRecordImage {
+  static constexpr std::size_t kSize = Size;
+  std::array<std::uint8_t, Size> bytes{};
 
   Text name() const;
   Text fileName() const;
   Text messagePath() const;
   Text acs() const;
-  std::uint8_t anonymous() const;
-  std::uint8_t aka() const;
-  Text originLine() const;
-  std::uint16_t serialNumber() const;
   Text postAcs() const;
   std::uint16_t maxMessages() const;
+  std::uint8_t anonymous() const;
   std::uint16_t flags() const;  // the record's own bits
+  Text originLine() const;
+};
+
+// One 272-byte record of MBASES.DAT (the older and the Y2K builds), as the
+// run-wide template that every base overwrites field by field.
+struct RenegadeAreaRecord : RenegadeRecordImage<272> {
+  std::uint8_t aka() const;
+  // The QWK conference number (the field's name in the older documents).
+  std::uint16_t serialNumber() const;
   // The BaseSettings option bits that the record's flags stand for, and
   // the record's bits that no option stands for.
   std::uint16_t optionFlags() const;
   std::uint16_t otherFlags() const;
 };
+
+// One 413-byte record of MBASES.DAT (releases 1.19 to 1.40), likewise.
+struct RenegadeLaterAreaRecord : RenegadeRecordImage<413> {
+  std::uint8_t aka() const;
+  std::uint16_t qwkIndex() const;  // the QWK conference number
+  Text quoteStart() const;
+  Text quoteEnd() const;
+  std::uint16_t optionFlags() const;
+  std::uint16_t otherFlags() const;
+};
+
+// The QWK conference number of a run's first base on a board of `layout`:
+// one more than the largest that the records of MBASES.DAT hold (1 in an
+// empty file), in 16 bits. One pass over the file in bounded blocks.
+std::uint16_t firstQwkNumber(const DataFile& messageBases, RenegadeLayout layout);
 
 }  // namespace quelmark
 

@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string_view>
 #include <vector>
-
-#include <unistd.h>
 
 #include "bbs/bbs.h"
 #include "bbs/testing.h"
@@ -22,9 +21,13 @@ using namespace std::string_view_literals;
 
 TEST(RenegadeRecordTest, OneFullBaseByteByByte) {
   FixtureFolder folder;
-  folder.write("MBASES.DAT", std::string(5 * 272, '\x55'));
+  folder.write("DATA/MBASES.DAT", std::string(5 * 272, '\x55'));
   BbsState bbs;
-  ASSERT_EQ(bbs.messageBases.open(folder.paths(), "MBASES.DAT"), 0);
+  bbs.renegadeDataDirectory = "DATA";
+  Settings settings;
+  settings.paths = folder.paths();
+  settings.run.bbsKind = BbsKind::renegade;
+  openBbsFiles(bbs, settings);
 
   fillRenegadeTemplate(bbs.renegadeTemplate, fullSettings());
   buildRenegadeRecord(bbs, BbsKind::renegade, "Net |09chat area", "NCHAT", "C:\\MSGS\\NCHAT\\");
@@ -46,7 +49,7 @@ TEST(RenegadeRecordTest, OneFullBaseByteByByte) {
   place(expected, 203, "\x13Quelmark test board"sv);
   place(expected, 254, "\x07\x03\x09\x0E"sv);
   place(expected, 258, "\x02"sv);
-  place(expected, 259, "\x05"sv);  // five records in the file
+  place(expected, 259, "\x56\x55"sv);  // one above the largest number in the file, 0x5555
   EXPECT_EQ(bytesOf(bbs.renegadeTemplate), expected);
 
   const RenegadeAreaRecord& record = bbs.renegadeTemplate;
@@ -57,7 +60,7 @@ TEST(RenegadeRecordTest, OneFullBaseByteByByte) {
   EXPECT_EQ(record.anonymous(), 3);
   EXPECT_EQ(record.aka(), 2);
   EXPECT_EQ(record.originLine(), "Quelmark test board");
-  EXPECT_EQ(record.serialNumber(), 5);
+  EXPECT_EQ(record.serialNumber(), 0x5556);
 }
 
 TEST(RenegadeRecordTest, TheTemplateKeepsTheTailsOfLongerEarlierTexts) {
@@ -139,15 +142,42 @@ TEST(RenegadeRecordTest, TheAkaIndexIsStoredAsTheSettingsHoldIt) {
   }
 }
 
-TEST(RenegadeRecordTest, TheSerialNumberIsTheRecordCountsLowWord) {
-  FixtureFolder folder;
-  // 65537 records: a sparse file, so that it costs no disk.
-  folder.write("MBASES.DAT", std::string(""));
-  ASSERT_EQ(truncate(folder.file("MBASES.DAT").c_str(), 65537 * 272), 0);
-  BbsState bbs;
-  ASSERT_EQ(bbs.messageBases.open(folder.paths(), "MBASES.DAT"), 0);
-  buildRenegadeRecord(bbs, BbsKind::renegade, "x", "x", "x\\");
-  EXPECT_EQ(bbs.renegadeTemplate.serialNumber(), 1);
+// The raw words of every record at the number's offset, whatever else the
+// records hold; only the largest counts, in 16 bits.
+TEST(RenegadeRecordTest, TheFirstQwkNumberIsOneAboveTheLargestInTheFile) {
+  struct Case {
+    const char* label;
+    std::vector<std::uint16_t> numbers;
+    std::uint16_t first;
+  } cases[] = {
+      {"an empty file", {}, 1},
+      {"made by earlier runs", {0, 1, 2, 3, 4}, 5},
+      {"made by the board's editor", {1, 2, 3, 4, 5}, 6},
+      {"the largest in the middle", {3, 9, 40000, 2, 7}, 40001},
+      {"all zero", {0, 0}, 1},
+      {"the largest is 65535", {12, 65535, 4}, 0},
+  };
+  for (RenegadeLayout layout : {RenegadeLayout::older, RenegadeLayout::later}) {
+    const std::size_t size = messageBaseRecordSize(layout);
+    const std::size_t at = layout == RenegadeLayout::later ? 411 : 259;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(size) + "-byte records, " + c.label);
+      // 300 records: more than one block, the numbers spread over them.
+      std::vector<std::uint8_t> bytes(300 * size, 0);
+      for (std::size_t k = 0; k < c.numbers.size(); ++k) {
+        std::size_t record = k * 300 / std::max<std::size_t>(c.numbers.size(), 1);
+        putU16(bytes, record * size + at, c.numbers[k]);
+        // What the older record's offset would hold is no number here.
+        if (layout == RenegadeLayout::later) putU16(bytes, record * size + 259, 65535);
+      }
+      if (c.numbers.empty()) bytes.clear();
+      FixtureFolder folder;
+      folder.write("MBASES.DAT", bytes);
+      DataFile file;
+      ASSERT_EQ(file.openReadOnly(folder.file("MBASES.DAT")), 0);
+      EXPECT_EQ(firstQwkNumber(file, layout), c.first);
+    }
+  }
 }
 
 TEST(RenegadeRecordTest, ARenegadeKindWithoutMbasesOpenStopsWith103) {
@@ -177,7 +207,7 @@ TEST(RenegadeConfigTest, ReadsItsThreeFieldsAtTheirOffsets) {
 
 TEST(RenegadeConfigTest, AnyLengthByteStaysInsideTheRecord) {
   RenegadeConfig config;
-  config.bytes.fill(0xFF);
+  std::fill(config.bytes.begin(), config.bytes.end(), 0xFF);
   EXPECT_EQ(config.dataDirectory().size(), 255u);
   EXPECT_EQ(config.messageRoot().size(), 255u);
 }

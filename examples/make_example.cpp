@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -46,8 +47,7 @@ void writeDosText(const fs::path& file, std::string_view lines) {
 
 namespace {
 
-template <std::size_t N>
-std::string_view bytesOf(const std::array<std::uint8_t, N>& bytes) {
+std::string_view bytesOf(std::span<const std::uint8_t> bytes) {
   return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
