@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,10 @@ std::string stored(std::size_t length, std::string_view bytes) {
   return std::string(1, static_cast<char>(length)) + std::string(bytes);
 }
 
+void setSettings(const FixtureFolder& folder, const std::string& extra) {
+  folder.write("quelmark.ini", folder.read("quelmark.ini") + extra);
+}
+
 // --- Renegade -------------------------------------------------------------
 
 const std::size_t kMbases = 272;
@@ -75,9 +80,10 @@ struct RenegadeFields {
   std::uint16_t serial;
 };
 
-// The settings of kRenegadeSettings in every field they reach.
-std::string renegadeRecord(const RenegadeFields& f) {
-  std::string r(kMbases, '\0');
+// The settings of kRenegadeSettings in every field at 0 to 257, where both
+// record sizes keep them, with the flags of the record's layout.
+std::string sharedFields(const RenegadeFields& f, std::size_t size, std::uint16_t flags) {
+  std::string r(size, '\0');
   r = place(r, 0, f.name);
   r = place(r, 41, f.fileName);
   r = place(r, 50, f.path);
@@ -86,11 +92,16 @@ std::string renegadeRecord(const RenegadeFields& f) {
   r = place(r, 133, stored(3, "s40"));
   r = place(r, 154, stored(4, "s255"));
   r = place(r, 175, word(500));
-  r[177] = 1;                       // ASK
-  r = place(r, 199, word(0x0902));  // REALNAME, ALLOWPRIVATE, ADDORIGIN
+  r[177] = 1;  // ASK
+  r = place(r, 199, word(flags));
   r = place(r, 201, word(1));
   r = place(r, 203, stored(10, "Test board"));
   r = place(r, 254, "\x03\x0B\x09\x0E");
+  return r;
+}
+
+std::string renegadeRecord(const RenegadeFields& f) {
+  std::string r = sharedFields(f, kMbases, 0x0902);  // REALNAME, ALLOWPRIVATE, ADDORIGIN
   r[258] = static_cast<char>(f.aka);
   r = place(r, 259, word(f.serial));
   return r;
@@ -156,6 +167,141 @@ TEST(RunBbsTest, ARenegadeRunInsertsBeforeTheSecondRecord) {
   EXPECT_TRUE(folder.isDirectory("MSGS/SYSOPS"));
   EXPECT_FALSE(folder.exists("REPLACED"));
   EXPECT_EQ(folder.read("RG/RENEGADE.DAT"), renegadeConfig("RG\\DATA", "MSGS"));
+}
+
+// --- Renegade's Y2K and later builds --------------------------------------
+
+// Where a layout of RENEGADE.DAT keeps the three fields the run reads.
+struct ConfigPlaces {
+  std::size_t dataDirectory, addressTable, messageRoot;
+};
+constexpr ConfigPlaces kOlderPlaces{0, 6448, 6616};
+constexpr ConfigPlaces kY2kPlaces{0, 6450, 6618};
+constexpr ConfigPlaces kLaterPlaces{275, 3024, 726};
+
+std::string address(std::uint16_t zone, std::uint16_t net, std::uint16_t node,
+                    std::uint16_t point) {
+  return word(zone) + word(net) + word(node) + word(point);
+}
+
+// The board of writeRenegadeBoard's RENEGADE.DAT in a layout: entry 0 of
+// the address table 2:250/1, entry 1 (AKA=2) 2:250/7.1, entry 20 1:1/1.3.
+std::string configIn(std::string config, ConfigPlaces at, std::string_view dataDirectory,
+                     std::string_view messageRoot) {
+  config = place(config, at.dataDirectory, stored(dataDirectory.size(), dataDirectory));
+  config = place(config, at.addressTable, address(2, 250, 1, 0) + address(2, 250, 7, 1));
+  config = place(config, at.addressTable + 20 * 8, address(1, 1, 1, 3));
+  return place(config, at.messageRoot, stored(messageRoot.size(), messageRoot));
+}
+
+// A later build's RENEGADE.DAT of `size` bytes; at the older and the Y2K
+// builds' places, fields that would send the run elsewhere.
+std::string laterConfig(std::size_t size) {
+  std::string config(size, '\0');
+  config = configIn(config, kOlderPlaces, "WRONG\\DATA", "WRONG");
+  config = place(config, kY2kPlaces.addressTable, address(9, 9, 9, 9) + address(8, 8, 8, 8));
+  return configIn(config, kLaterPlaces, "RG\\DATA\\", "MSGS\\");
+}
+
+// The final screen's Aka row: the base's AKA index and its address.
+bool showsAka(const std::string& screen, std::string_view row) {
+  return screen.find("Aka          " + std::string(row)) != std::string::npos;
+}
+
+TEST(RunBbsTest, TheY2kBuildsReadTheirOwnOffsets) {
+  for (std::size_t records : {1, 2}) {
+    SCOPED_TRACE(std::to_string(records) + " records of 9473 bytes");
+    FixtureFolder folder;
+    writeRenegadeBoard(folder);
+    std::string config =
+        configIn(std::string(records * 9473, '\0'), kY2kPlaces, "RG\\DATA", "MSGS");
+    folder.write("RG/RENEGADE.DAT", config);
+    ProcessResult result = runQuelmark(folder.path());
+    ASSERT_EQ(result.exitCode, 0) << result.out;
+    std::string old = oldRecords(5, kMbases);
+    EXPECT_TRUE(folder.read("RG/DATA/MBASES.DAT") ==
+                old.substr(0, kMbases) + kGeneralRecord + kSysopsRecord + old.substr(kMbases));
+    EXPECT_TRUE(folder.isDirectory("MSGS/GENERALC"));
+    EXPECT_TRUE(folder.isDirectory("MSGS/SYSOPS"));
+    // Read at the older offsets, entry 1 would be 0:2/250.7.
+    EXPECT_TRUE(showsAka(result.out, "1 (2:250/7.1)")) << result.out;
+    EXPECT_EQ(folder.read("RG/RENEGADE.DAT"), config);
+  }
+}
+
+const std::size_t kLaterMbases = 413;
+
+// The old records of a later board: the pattern, and QWK indexes 1 to 5 in
+// another order (the largest in the middle); the pattern's words at the
+// older record's offset 259 are larger.
+std::string laterOldRecords() {
+  const std::uint16_t qwk[] = {3, 1, 5, 2, 4};
+  std::string bytes;
+  for (std::size_t k = 0; k < 5; ++k) {
+    bytes += place(oldRecord(k, kLaterMbases), 411, word(qwk[k]));
+  }
+  return bytes;
+}
+
+// A 413-byte record as the facts of the later builds give it, with the
+// settings of kRenegadeSettings.
+std::string laterRecord(const RenegadeFields& f) {
+  std::string r = sharedFields(f, kLaterMbases, 0x0209);  // REALNAME, ALLOWPRIVATE, ADDORIGIN
+  r = place(r, 259, stored(41, "|03Quoting message from |11@F |03to |11@T"));
+  r = place(r, 330, stored(15, "|03on |11@D|03."));
+  r[410] = static_cast<char>(f.aka);
+  return place(r, 411, word(f.serial));
+}
+
+TEST(RunBbsTest, TheLaterBuildsWrite413ByteRecords) {
+  const std::string general =
+      laterRecord({stored(18, "|11General |03chat"), stored(8, "GENERALC"),
+                   stored(17, "MSGS\\GENERALCHAT\\"), stored(3, "s20"), 0, 6});
+  const std::string sysops =
+      laterRecord({stored(11, "Sysops only|03chat"), stored(6, "SYSOPSLC"),
+                   stored(12, "MSGS\\SYSOPS\\CHAT\\"), stored(3, "s50"), 1, 7});
+  const std::string old = laterOldRecords();
+  struct Position {
+    const char* insertBefore;
+    std::size_t firstIndex;
+  } positions[] = {{"1", 0}, {"3", 2}, {"END", 5}};
+  std::vector<std::unique_ptr<FixtureFolder>> folders;
+  std::vector<std::future<ProcessResult>> runs;
+  for (std::size_t size : {11392, 11422, 11471, 11473}) {
+    for (const Position& p : positions) {
+      folders.push_back(std::make_unique<FixtureFolder>());
+      const FixtureFolder& folder = *folders.back();
+      writeRenegadeBoard(folder);
+      setSettings(folder, std::string("INSERTBEFORE=") + p.insertBefore + "\r\n");
+      folder.write("RG/RENEGADE.DAT", laterConfig(size));
+      folder.write("RG/DATA/MBASES.DAT", old);
+      runs.push_back(
+          std::async(std::launch::async, [&folder] { return runQuelmark(folder.path()); }));
+    }
+  }
+  std::size_t run = 0;
+  for (std::size_t size : {11392, 11422, 11471, 11473}) {
+    for (const Position& p : positions) {
+      SCOPED_TRACE(std::to_string(size) + " bytes, INSERTBEFORE=" + p.insertBefore);
+      const FixtureFolder& folder = *folders[run];
+      ProcessResult result = runs[run++].get();
+      ASSERT_EQ(result.exitCode, 0) << result.out;
+      std::string mbases = folder.read("RG/DATA/MBASES.DAT");
+      std::size_t cut = p.firstIndex * kLaterMbases;
+      EXPECT_TRUE(mbases == old.substr(0, cut) + general + sysops + old.substr(cut));
+      std::set<std::uint16_t> numbers;
+      for (std::size_t at = 411; at < mbases.size(); at += kLaterMbases) {
+        numbers.insert(static_cast<std::uint16_t>(static_cast<std::uint8_t>(mbases[at]) |
+                                                  static_cast<std::uint8_t>(mbases[at + 1]) << 8));
+      }
+      EXPECT_EQ(numbers.size(), 7u);  // the QWK indexes unique
+      EXPECT_TRUE(folder.isDirectory("MSGS/GENERALC"));
+      EXPECT_TRUE(folder.isDirectory("MSGS/SYSOPS"));
+      EXPECT_FALSE(folder.exists("WRONG"));
+      EXPECT_TRUE(showsAka(result.out, "1 (2:250/7.1)")) << result.out;
+      EXPECT_EQ(folder.read("RG/RENEGADE.DAT"), laterConfig(size));
+    }
+  }
 }
 
 // --- Iniquity -------------------------------------------------------------
@@ -370,10 +516,6 @@ std::string mbasesWithGeneral() {
 // and the final screen with its error line must fit under it.
 const std::string kBigMbases = oldRecords(40, kMbases);
 const std::string kBigMsgarea = oldRecords(40, kMsgarea);
-
-void setSettings(const FixtureFolder& folder, const std::string& extra) {
-  folder.write("quelmark.ini", folder.read("quelmark.ini") + extra);
-}
 
 // Each case runs the program on a board of its own, all of them at once.
 void expectFailures(const std::vector<FailureCase>& cases, bool renegade) {
