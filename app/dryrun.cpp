@@ -71,6 +71,11 @@ void warnAboutTheList(const Run& run, std::vector<std::string>& warnings) {
           who + ": the message path is cut at " + std::to_string(kPathField) +
           " characters and loses its backslash: " + whereCutPathLeadsTo(base.messagePath));
     }
+    if (base.qwkConference == 0) {
+      warnings.push_back(who +
+                         ": its QWK conference number is 0, the board's conference for private "
+                         "mail (the numbers before it reach 65535)");
+    }
     if (base.fields.tag.size() > kTagField) {
       warnings.push_back(who + ": the tag is cut to its first " + std::to_string(kTagField) +
                          " characters in AREAFILE.GE");
@@ -100,7 +105,12 @@ void warnAboutTheFiles(const Run& run, std::vector<std::string>& warnings) {
     auto note = [&](std::uint64_t index, const Text& fileName) {
       fileNames.emplace(fileNameKey(fileName), index + 1);
     };
-    if (kind == BbsKind::renegade) {
+    if (kind == BbsKind::renegade && run.bbs.renegadeConfig.layout == RenegadeLayout::later) {
+      forEachRenegadeLaterRecord(reader,
+                                 [&](std::uint64_t i, const RenegadeLaterAreaRecord& record) {
+                                   note(i, record.fileName());
+                                 });
+    } else if (kind == BbsKind::renegade) {
       forEachRenegadeRecord(reader, [&](std::uint64_t i, const RenegadeAreaRecord& record) {
         note(i, record.fileName());
       });
@@ -166,6 +176,12 @@ DryRunResult dryRun(Run& run) {
   const RunSettings& choices = run.settings.run;
   std::ostringstream out;
   out << "quelmark dry run: nothing on disk has been changed.\n\n";
+  if (run.bbs.renegadeConfigLoaded) {
+    const RenegadeConfig& config = run.bbs.renegadeConfig;
+    out << "RENEGADE.DAT: a record of " << config.bytes.size() << " bytes, the layout of "
+        << renegadeLayoutName(config.layout) << "; MBASES.DAT in records of "
+        << messageBaseRecordSize(config.layout) << " bytes\n\n";
+  }
   for (std::size_t i = 0; i < outcomes.size(); ++i) {
     const BaseOutcome& base = outcomes[i];
     out << "Base " << i + 1 << ": " << shownSafely(base.fields.tag.view()) << "\n";
@@ -176,6 +192,7 @@ DryRunResult dryRun(Run& run) {
     if (base.bbsRecord != 0) {
       out << "  BBS record    " << base.bbsRecord << " of " << bbsFileName(choices.bbsKind) << "\n";
     }
+    if (base.qwkConference) out << "  QWK number    " << *base.qwkConference << "\n";
     if (base.tosserOffset) {
       out << "  tosser area   at byte " << *base.tosserOffset << " of AREAFILE.GE\n";
     }

@@ -77,7 +77,8 @@ void processBaseLine(Run& run, const Text& line) {
                  bbs.renegadeConfig);
   run.wait(kBasePause);
 
-  BaseOutcome outcome{fields, messagePath, 0, std::nullopt, false, base};
+  BaseOutcome outcome{fields, messagePath, 0, std::nullopt, std::nullopt, false, base};
+  if (choices.bbsKind == BbsKind::renegade) outcome.qwkConference = templateQwkNumber(bbs);
   outcome.bbsRecord = insertBbsRecord(bbs, choices.bbsKind, choices.insertPosition);
   run.wait(kBasePause);
 

@@ -304,6 +304,79 @@ TEST(RunBbsTest, TheLaterBuildsWrite413ByteRecords) {
   }
 }
 
+// The QWK conference number at 259: one above the largest that the old
+// records hold, one more for each further base, in 16 bits, wherever the
+// bases go in. The dry run warns of a 0, the private-mail conference.
+TEST(RunBbsTest, QwkConferenceNumbersGoOnFromTheLargestInTheFile) {
+  struct Case {
+    const char* label;
+    std::vector<std::uint16_t> old;  // the numbers of the old records
+    const char* insertBefore;
+    std::size_t firstIndex;
+    std::uint16_t first;  // the number of the first new base
+  } cases[] = {
+      {"an empty file", {}, "END", 0, 1},
+      {"made by earlier runs", {0, 1, 2, 3, 4}, "END", 5, 5},
+      {"made by the board's editor", {1, 2, 3, 4, 5}, "1", 0, 6},
+      {"the largest in the middle", {4, 2, 900, 3, 1}, "3", 2, 901},
+      {"the largest 65535", {7, 65535, 9}, "2", 1, 0},
+      {"the largest 65534", {7, 65534, 9}, "2", 1, 65535},
+  };
+  std::vector<std::unique_ptr<FixtureFolder>> folders;
+  std::vector<std::future<ProcessResult>> runs, dryRuns;
+  std::vector<std::string> olds;
+  for (const Case& c : cases) {
+    folders.push_back(std::make_unique<FixtureFolder>());
+    const FixtureFolder& folder = *folders.back();
+    writeRenegadeBoard(folder);
+    setSettings(folder, std::string("INSERTBEFORE=") + c.insertBefore + "\r\n");
+    folder.write("base.lst", std::string("AREA1 AREA1 Area one\r\n"
+                                         "AREA2 AREA2 Area two\r\n"
+                                         "AREA3 AREA3 Area six\r\n"));
+    std::string old;
+    for (std::size_t k = 0; k < c.old.size(); ++k) {
+      old += place(oldRecord(k, kMbases), 259, word(c.old[k]));
+    }
+    folder.write("RG/DATA/MBASES.DAT", old);
+    olds.push_back(old);
+    runs.push_back(
+        std::async(std::launch::async, [&folder] { return runQuelmark(folder.path()); }));
+  }
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.label);
+    const FixtureFolder& folder = *folders[i];
+    ProcessResult result = runs[i].get();
+    ASSERT_EQ(result.exitCode, 0) << result.out;
+    std::string added;
+    for (int n = 0; n < 3; ++n) {
+      std::string number = std::to_string(n + 1);
+      added += renegadeRecord({stored(8, "Area " + std::string(n == 0   ? "one"
+                                                               : n == 1 ? "two"
+                                                                        : "six")),
+                               stored(5, "AREA" + number), stored(11, "MSGS\\AREA" + number + "\\"),
+                               stored(3, "s20"), 0, static_cast<std::uint16_t>(c.first + n)});
+    }
+    std::size_t cut = c.firstIndex * kMbases;
+    EXPECT_TRUE(folder.read("RG/DATA/MBASES.DAT") ==
+                olds[i].substr(0, cut) + added + olds[i].substr(cut));
+  }
+  // The dry run of the same boards, as they were.
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    folders[i]->write("RG/DATA/MBASES.DAT", olds[i]);
+    ProcessResult report = runQuelmark(folders[i]->path(), testing::withArgs({"--dry-run"}));
+    for (int n = 0; n < 3; ++n) {
+      std::string base = std::to_string(n + 1);
+      bool zero = static_cast<std::uint16_t>(cases[i].first + n) == 0;
+      EXPECT_EQ(report.out.find("base " + base + " (AREA" + base +
+                                "): its QWK conference number is 0, the board's conference for "
+                                "private mail") != std::string::npos,
+                zero)
+          << report.out;
+    }
+  }
+}
+
 // --- Iniquity -------------------------------------------------------------
 
 const std::size_t kMsgarea = 299;

@@ -66,6 +66,7 @@ void loadRenegadeConfig(BbsState& bbs, Settings& settings) {
   config.close();
   bbs.renegadeDataDirectory = addTrailingBackslash(bbs.renegadeConfig.dataDirectory());
   settings.run.echomailPath = addTrailingBackslash(bbs.renegadeConfig.messageRoot());
+  bbs.renegadeConfigLoaded = true;
 }
 
 void openBbsFiles(BbsState& bbs, Settings& settings) {

@@ -15,6 +15,7 @@ namespace quelmark {
 
 struct BbsState {
   RenegadeConfig renegadeConfig;
+  bool renegadeConfigLoaded = false;
   Text renegadeDataDirectory;
   IniquityConfig iniquityConfig;
   DataFile messageBases;  // MBASES.DAT
@@ -51,6 +52,8 @@ void fillIniquityTemplate(IniquityAreaRecord& record, const BaseSettings& base);
 // one more for each base before this one.
 void buildRenegadeRecord(BbsState& bbs, BbsKind kind, const Text& description, const Text& fileName,
                          const Text& messagePath);
+// The QWK conference number in the Renegade template of the board's layout.
+std::uint16_t templateQwkNumber(const BbsState& bbs);
 void buildIniquityRecord(IniquityAreaRecord& record, const Text& description, const Text& fileName,
                          const Text& messagePath);
 

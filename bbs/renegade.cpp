@@ -244,13 +244,13 @@ std::optional<RenegadeLayout> renegadeLayoutOfSize(std::uint64_t size) {
 std::string_view renegadeLayoutName(RenegadeLayout layout) {
   switch (layout) {
     case RenegadeLayout::y2k:
-      return "the Y2K builds (9,473-byte record, 272-byte bases)";
+      return "the Y2K builds";
     case RenegadeLayout::later:
-      return "releases 1.19 to 1.40 (11,392 to 11,473 bytes, 413-byte bases)";
+      return "releases 1.19 to 1.40";
     case RenegadeLayout::older:
       break;
   }
-  return "the older builds (9,471-byte record, 272-byte bases)";
+  return "the older builds";
 }
 
 std::size_t messageBaseRecordSize(RenegadeLayout layout) {
@@ -377,6 +377,11 @@ void buildRenegadeRecord(BbsState& bbs, BbsKind kind, const Text& description, c
   } else {
     putU16(bbs.renegadeTemplate.bytes, kSerialNumber, number);
   }
+}
+
+std::uint16_t templateQwkNumber(const BbsState& bbs) {
+  return bbs.renegadeConfig.layout == RenegadeLayout::later ? bbs.renegadeLaterTemplate.qwkIndex()
+                                                             : bbs.renegadeTemplate.serialNumber();
 }
 
 std::uint16_t firstQwkNumber(const DataFile& messageBases, RenegadeLayout layout) {

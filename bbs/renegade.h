@@ -27,7 +27,7 @@ enum class RenegadeLayout : std::uint8_t { older, y2k, later };
 // ones and not of 9,471 the Y2K one; exactly 11,392, 11,422, 11,471 or
 // 11,473 bytes the later one. Nothing for any other length.
 std::optional<RenegadeLayout> renegadeLayoutOfSize(std::uint64_t size);
-// For the reports: "older builds, 9,471-byte record" and so on.
+// For the reports: "the older builds", "the Y2K builds", "releases 1.19 to 1.40".
 std::string_view renegadeLayoutName(RenegadeLayout layout);
 // The size of a MBASES.DAT record on a board of that layout: 272 or 413.
 std::size_t messageBaseRecordSize(RenegadeLayout layout);
