@@ -27,9 +27,9 @@ inline constexpr int kBasePause = 100;
 struct BaseOutcome {
   BaseLine fields;
   Text messagePath;
-  std::uint64_t bbsRecord = 0;                // its place in the BBS file, from 1; 0 without one
+  std::uint64_t bbsRecord = 0;                 // its place in the BBS file, from 1; 0 without one
   std::optional<std::uint16_t> qwkConference;  // with Renegade
-  std::optional<std::uint32_t> tosserOffset;  // where its area record begins
+  std::optional<std::uint32_t> tosserOffset;   // where its area record begins
   bool directoryCreated = false;
   BaseSettings settings;  // what its record was filled from
 };
