@@ -18,23 +18,28 @@ namespace quelmark {
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: quelmark-list [--kind renegade|iniquity|gecho] FILE\n"
+    "Usage: quelmark-list [--kind KIND] FILE\n"
     "\n"
     "Shows what a message base file or a tosser area file holds, one line per\n"
-    "record or area, and never writes to it. The kind of file comes from its\n"
-    "name, in any letter case: MBASES.DAT (Renegade), MSGAREA.DAT (Iniquity),\n"
-    "AREAFILE.GE (GEcho); --kind says it for a file of any other name.\n"
+    "record or area, or what a Renegade configuration gives a run, and never\n"
+    "writes to it. The kind of file comes from its name, in any letter case:\n"
+    "MBASES.DAT (Renegade), MSGAREA.DAT (Iniquity), AREAFILE.GE (GEcho),\n"
+    "RENEGADE.DAT; --kind says it for a file of any other name. MBASES.DAT is\n"
+    "read in the 413-byte records of Renegade 1.19 to 1.40 when its length is\n"
+    "a whole number of them and not of the older builds' 272-byte records.\n"
     "FILE is a path on this system, taken as written.\n"
     "\n"
     "Options:\n"
     "  -h, --help     show this text\n"
-    "  --kind KIND    read FILE as renegade, iniquity or gecho\n"
+    "  --kind KIND    read FILE as renegade (records by its length), renegade272,\n"
+    "                 renegade413, renegade-config (RENEGADE.DAT), iniquity or gecho\n"
     "  --version      show the version\n"
     "\n"
     "Exit codes:\n"
     "  0  the file was listed (a trailing partial record is noted in the listing)\n"
     "  2  a command line that is not understood, a file that cannot be opened\n"
-    "     or read, or a name of no known kind without --kind\n"
+    "     or read, a name of no known kind without --kind, or a RENEGADE.DAT of\n"
+    "     a length no known build has\n"
     "  8  AREAFILE.GE is shorter than its six-byte header\n"
     "  9  AREAFILE.GE has a header size below 6 or a record size below 244\n";
 
@@ -58,6 +63,9 @@ constexpr OptionWord kOptionWords[] = {
     {option::kCheckSeenBy, "CHECKSB"},
     {option::kHideSeenBy, "HIDESB"},
 };
+
+constexpr std::string_view kKindWords =
+    "renegade, renegade272, renegade413, renegade-config, iniquity or gecho";
 
 constexpr std::string_view kAnonymousWords[] = {"NO", "ASK", "FORCED", "DEARABBY", "ANYNAME"};
 
@@ -112,23 +120,65 @@ void noteTrailing(std::ostream& out, std::uint64_t bytes) {
   if (bytes != 0) out << "trailing partial record: " << counted(bytes, "byte") << '\n';
 }
 
+// The fields of both Renegade record sizes, as a record's line begins.
+template <typename Record>
+void writeRenegadeFields(std::ostream& out, std::uint64_t index, const Record& record) {
+  out << "record " << index + 1 << ": name=" << quoted(record.name())
+      << " file=" << quoted(record.fileName()) << " path=" << quoted(record.messagePath())
+      << " acs=" << quoted(record.acs()) << " postacs=" << quoted(record.postAcs())
+      << " flags=" << flagWords(record.optionFlags(), record.otherFlags(), 4)
+      << " anonymous=" << anonymousWord(record.anonymous()) << " maxmessages="
+      << record.maxMessages()
+      // The AKA key that stores this index: one more, as a byte.
+      << " aka=" << static_cast<unsigned>(static_cast<std::uint8_t>(record.aka() + 1));
+}
+
 void listRenegade(std::ostream& out, const DataFile& file, const std::string& shownName) {
   out << shownName << ": Renegade message bases, "
       << counted(file.size() / RenegadeAreaRecord::kSize, "record") << " of "
       << RenegadeAreaRecord::kSize << " bytes\n";
   RecordScan scan =
       forEachRenegadeRecord(file, [&](std::uint64_t index, const RenegadeAreaRecord& record) {
-        out << "record " << index + 1 << ": name=" << quoted(record.name())
-            << " file=" << quoted(record.fileName()) << " path=" << quoted(record.messagePath())
-            << " acs=" << quoted(record.acs()) << " postacs=" << quoted(record.postAcs())
-            << " flags=" << flagWords(record.optionFlags(), record.otherFlags(), 4)
-            << " anonymous=" << anonymousWord(record.anonymous()) << " maxmessages="
-            << record.maxMessages()
-            // The AKA key that stores this index: one more, as a byte.
-            << " aka=" << static_cast<unsigned>(static_cast<std::uint8_t>(record.aka() + 1))
-            << " serial=" << record.serialNumber() << '\n';
+        writeRenegadeFields(out, index, record);
+        out << " serial=" << record.serialNumber() << '\n';
       });
   noteTrailing(out, scan.trailingBytes);
+}
+
+void listRenegadeLater(std::ostream& out, const DataFile& file, const std::string& shownName) {
+  out << shownName << ": Renegade message bases of " << renegadeLayoutName(RenegadeLayout::later)
+      << ", " << counted(file.size() / RenegadeLaterAreaRecord::kSize, "record") << " of "
+      << RenegadeLaterAreaRecord::kSize << " bytes\n";
+  RecordScan scan = forEachRenegadeLaterRecord(
+      file, [&](std::uint64_t index, const RenegadeLaterAreaRecord& record) {
+        writeRenegadeFields(out, index, record);
+        out << " qwk=" << record.qwkIndex() << '\n';
+      });
+  noteTrailing(out, scan.trailingBytes);
+}
+
+// What a run takes from RENEGADE.DAT, in the layout its length tells.
+int listRenegadeConfig(std::ostream& out, std::ostream& err, const DataFile& file,
+                       const std::string& shownName) {
+  const std::uint64_t size = file.size();
+  std::optional<RenegadeLayout> layout = renegadeLayoutOfSize(size);
+  if (!layout) {
+    err << "quelmark-list: " << shownName << ": " << counted(size, "byte")
+        << ", the length of no known Renegade configuration (whole records of 9471 or 9473 "
+           "bytes, or 11392, 11422, 11471 or 11473 bytes)\n";
+    return kListFailed;
+  }
+  RenegadeConfig config = readRenegadeConfig(file, *layout);
+  out << shownName << ": Renegade configuration, a record of " << counted(config.bytes.size(), "byte")
+      << ": the layout of " << renegadeLayoutName(*layout) << ", MBASES.DAT in records of "
+      << messageBaseRecordSize(*layout) << " bytes\n"
+      << "data directory " << quoted(config.dataDirectory()) << '\n'
+      << "default echomail path " << quoted(config.messageRoot()) << '\n';
+  for (std::size_t k = 0; k < RenegadeConfig::kAddressCount; ++k) {
+    NodeAddress address = config.address(k);
+    if (address != NodeAddress{}) out << "aka " << k + 1 << ": " << addressText(address) << '\n';
+  }
+  return 0;
 }
 
 void listIniquity(std::ostream& out, const DataFile& file, const std::string& shownName) {
@@ -204,11 +254,15 @@ std::optional<ListKind> listKindOfName(std::string_view path) {
   if (sameIgnoringCase(name, "MBASES.DAT")) return ListKind::renegade;
   if (sameIgnoringCase(name, "MSGAREA.DAT")) return ListKind::iniquity;
   if (sameIgnoringCase(name, "AREAFILE.GE")) return ListKind::gecho;
+  if (sameIgnoringCase(name, "RENEGADE.DAT")) return ListKind::renegadeConfig;
   return std::nullopt;
 }
 
 std::optional<ListKind> listKindOfWord(std::string_view word) {
   if (sameIgnoringCase(word, "renegade")) return ListKind::renegade;
+  if (sameIgnoringCase(word, "renegade272")) return ListKind::renegade272;
+  if (sameIgnoringCase(word, "renegade413")) return ListKind::renegade413;
+  if (sameIgnoringCase(word, "renegade-config")) return ListKind::renegadeConfig;
   if (sameIgnoringCase(word, "iniquity")) return ListKind::iniquity;
   if (sameIgnoringCase(word, "gecho")) return ListKind::gecho;
   return std::nullopt;
@@ -244,7 +298,7 @@ ListRequest parseListArguments(std::span<const std::string> args) {
   if (kind) {
     request.kind = listKindOfWord(*kind);
     if (!request.kind) {
-      return fail("unknown kind '" + shownSafely(*kind) + "' (renegade, iniquity or gecho)");
+      return fail("unknown kind '" + shownSafely(*kind) + "' (" + std::string(kKindWords) + ")");
     }
   }
   if (files.empty()) return fail("no file given");
@@ -261,7 +315,8 @@ int listFile(std::ostream& out, std::ostream& err, const std::string& path,
   if (!kind) kind = listKindOfName(path);
   if (!kind) {
     err << "quelmark-list: " << shownName
-        << ": not a file name of a known kind (MBASES.DAT, MSGAREA.DAT, AREAFILE.GE);"
+        << ": not a file name of a known kind (MBASES.DAT, MSGAREA.DAT, AREAFILE.GE,"
+           " RENEGADE.DAT);"
            " say it with --kind\n";
     return kListFailed;
   }
@@ -271,10 +326,21 @@ int listFile(std::ostream& out, std::ostream& err, const std::string& path,
         << shownSafely(runErrorText(error, Text()).view()) << '\n';
     return kListFailed;
   }
+  if (*kind == ListKind::renegade) {
+    std::uint64_t size = file.size();
+    bool later = size % RenegadeLaterAreaRecord::kSize == 0 && size % RenegadeAreaRecord::kSize != 0;
+    kind = later ? ListKind::renegade413 : ListKind::renegade272;
+  }
   switch (*kind) {
     case ListKind::renegade:
+    case ListKind::renegade272:
       listRenegade(out, file, shownName);
       break;
+    case ListKind::renegade413:
+      listRenegadeLater(out, file, shownName);
+      break;
+    case ListKind::renegadeConfig:
+      return listRenegadeConfig(out, err, file, shownName);
     case ListKind::iniquity:
       listIniquity(out, file, shownName);
       break;

@@ -1,5 +1,6 @@
 // quelmark-list: shows what MBASES.DAT, MSGAREA.DAT or AREAFILE.GE hold,
-// one line per record or area, without ever writing to the file.
+// one line per record or area, and what RENEGADE.DAT gives a run, without
+// ever writing to the file.
 #ifndef QUELMARK_APP_LISTING_H_
 #define QUELMARK_APP_LISTING_H_
 
@@ -16,12 +17,22 @@
 
 namespace quelmark {
 
-enum class ListKind : std::uint8_t { renegade, iniquity, gecho };
+// MBASES.DAT as `renegade` is read in 413-byte records when its length is
+// a whole number of them and not of 272-byte ones, else in 272-byte ones.
+enum class ListKind : std::uint8_t {
+  renegade,
+  renegade272,
+  renegade413,
+  renegadeConfig,
+  iniquity,
+  gecho
+};
 
 // By the file's base name, without regard to case: MBASES.DAT, MSGAREA.DAT,
-// AREAFILE.GE.
+// AREAFILE.GE, RENEGADE.DAT.
 std::optional<ListKind> listKindOfName(std::string_view path);
-// "renegade", "iniquity" or "gecho", without regard to case.
+// "renegade", "renegade272", "renegade413", "renegade-config", "iniquity"
+// or "gecho", without regard to case.
 std::optional<ListKind> listKindOfWord(std::string_view word);
 
 // Exit codes of the inspector besides 0; a refused GEcho header exits with
@@ -43,7 +54,7 @@ std::string_view listUsage();
 
 // Writes the listing of the file at the host path `path`, taken exactly as
 // given. A file of unknown kind or one that cannot be opened: a message on
-// `err` and kListFailed. A trailing partial record is noted in the listing.
+// `err` and kListFailed, and so is a RENEGADE.DAT of no known layout. A trailing partial record is noted in the listing.
 // A GEcho header that the program would refuse stops as its check does
 // (8, 9); a failing read stops with 100, after what was read is listed.
 int listFile(std::ostream& out, std::ostream& err, const std::string& path,

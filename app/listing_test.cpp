@@ -90,14 +90,17 @@ const std::vector<Base> kBases = {
 };
 
 // MBASES.DAT or MSGAREA.DAT in `folder`, grown by the program's own
-// codecs and insertion.
-std::string writeBbsFile(const FixtureFolder& folder, BbsKind kind, const std::string& name) {
+// codecs and insertion; MBASES.DAT in the records of `layout`.
+std::string writeBbsFile(const FixtureFolder& folder, BbsKind kind, const std::string& name,
+                         RenegadeLayout layout = RenegadeLayout::older) {
   folder.write(name, "");
   BbsState bbs;
+  bbs.renegadeConfig = RenegadeConfig(layout);
   DataFile& file = kind == BbsKind::renegade ? bbs.messageBases : bbs.messageAreas;
   EXPECT_EQ(file.open(folder.paths(), Text(name)), 0);
   for (const Base& base : kBases) {
     fillRenegadeTemplate(bbs.renegadeTemplate, base.settings);
+    fillRenegadeLaterTemplate(bbs.renegadeLaterTemplate, base.settings);
     fillIniquityTemplate(bbs.iniquityTemplate, base.settings);
     buildRenegadeRecord(bbs, kind, base.description, base.fileName, base.messagePath);
     buildIniquityRecord(bbs.iniquityTemplate, base.description, base.fileName, base.messagePath);
@@ -166,6 +169,84 @@ TEST(ListingTest, RenegadeRecordsWrittenByTheProgram) {
                              " flags=INTERNET,FILTER,STRIPKLUDGE,STRIPSEENBY,STRIPORIGIN,ADDORIGIN"
                              " anonymous=ANYNAME maxmessages=0 aka=0 serial=2\n");
   EXPECT_EQ(folder.read("MBASES.DAT"), before);
+}
+
+// By its name and a length of whole 413-byte records (not of 272-byte
+// ones), or by --kind; the older records still by 272 bytes.
+TEST(ListingTest, TheLaterBuildsRecordsWrittenByTheProgram) {
+  FixtureFolder folder;
+  std::string path = writeBbsFile(folder, BbsKind::renegade, "MBASES.DAT", RenegadeLayout::later);
+  const std::string records =
+      "record 1: name=\"|09General |03chat\" file=\"GENERAL\""
+      " path=\"C:\\MSGS\\GENERAL\\\" acs=\"s20\" postacs=\"s30\""
+      " flags=REALNAME,ALLOWPRIVATE anonymous=FORCED maxmessages=500 aka=3 qwk=1\n"
+      "record 2: name=\"Sysops\" file=\"SYSOPS\" path=\"C:\\MSGS\\SYSOPS\\\""
+      " acs=\"s255\" postacs=\"\""
+      " flags=INTERNET,FILTER,STRIPKLUDGE,STRIPSEENBY,STRIPORIGIN,ADDORIGIN"
+      " anonymous=ANYNAME maxmessages=0 aka=0 qwk=2\n";
+  for (std::optional<ListKind> kind : {std::optional<ListKind>(), std::optional(ListKind::renegade),
+                                       std::optional(ListKind::renegade413)}) {
+    Listing listing = listOf(path, kind);
+    EXPECT_EQ(listing.code, 0);
+    EXPECT_EQ(listing.out, path +
+                               ": Renegade message bases of releases 1.19 to 1.40, 2 records of "
+                               "413 bytes\n" +
+                               records);
+  }
+  Listing forced = listOf(path, ListKind::renegade272);
+  EXPECT_NE(forced.out.find(": Renegade message bases, 3 records of 272 bytes\n"),
+            std::string::npos);
+  EXPECT_NE(forced.out.find("trailing partial record: 10 bytes\n"), std::string::npos);
+
+  // 272 x 413 bytes are whole records of both sizes: the older ones.
+  folder.write("MBASES.DAT", std::string(272 * 413, '\0'));
+  EXPECT_NE(listOf(path).out.find(": Renegade message bases, 413 records of 272 bytes\n"),
+            std::string::npos);
+}
+
+// What a run takes from RENEGADE.DAT, from the offsets of the layout that
+// its length tells; a length no build has is refused.
+TEST(ListingTest, RenegadeConfigurationsOfEachLayout) {
+  struct Case {
+    std::size_t size;
+    const char* layout;
+    std::size_t data, table, root;  // offsets of the layout
+    std::size_t bases;
+  } cases[] = {
+      {9471, "the older builds", 0, 6448, 6616, 272},
+      {2 * 9473, "the Y2K builds", 0, 6450, 6618, 272},
+      {11392, "releases 1.19 to 1.40", 275, 3024, 726, 413},
+      {11473, "releases 1.19 to 1.40", 275, 3024, 726, 413},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    FixtureFolder folder;
+    std::string config(c.size, '\0');
+    config.replace(c.data, 9, "\x08RG\\DATA\\");
+    config.replace(c.root, 6, "\x05MSGS\\");
+    config.replace(c.table, 8, std::string("\x02\x00\xFA\x00\x01\x00\x00\x00", 8));
+    config.replace(c.table + 20 * 8, 8, std::string("\x01\x00\x02\x00\x03\x00\x04\x00", 8));
+    folder.write("RENEGADE.DAT", config);
+    Listing listing = listOf(folder.file("RENEGADE.DAT"));
+    EXPECT_EQ(listing.code, 0) << listing.err;
+    std::size_t record = c.bases == 413 ? c.size : c.size % 9471 == 0 ? 9471 : 9473;
+    EXPECT_EQ(listing.out, folder.file("RENEGADE.DAT") + ": Renegade configuration, a record of " +
+                               std::to_string(record) + " bytes: the layout of " + c.layout +
+                               ", MBASES.DAT in records of " + std::to_string(c.bases) +
+                               " bytes\n"
+                               "data directory \"RG\\DATA\\\"\n"
+                               "default echomail path \"MSGS\\\"\n"
+                               "aka 1: 2:250/1\n"
+                               "aka 21: 1:2/3.4\n");
+  }
+  FixtureFolder folder;
+  for (std::size_t size : {0, 9470, 9472, 11393}) {
+    folder.write("rg.cfg", std::string(size, '\0'));
+    Listing listing = listOf(folder.file("rg.cfg"), ListKind::renegadeConfig);
+    EXPECT_EQ(listing.code, kListFailed) << size;
+    EXPECT_EQ(listing.out, "");
+    EXPECT_NE(listing.err.find(std::to_string(size) + " byte"), std::string::npos) << listing.err;
+  }
 }
 
 TEST(ListingTest, IniquityRecordsWrittenByTheProgram) {
@@ -384,6 +465,7 @@ TEST(ListingTest, TheKindComesFromTheNameOrFromKind) {
       {"iq/msgarea.dat", ListKind::iniquity},
       {"AREAFILE.GE", ListKind::gecho},
       {"gecho/Areafile.ge", ListKind::gecho},
+      {"rg/Renegade.dat", ListKind::renegadeConfig},
       {"AREAFILE.GEX", std::nullopt},
       {"MBASES.DAT.bak", std::nullopt},
       {"MBASES.DAT/", std::nullopt},
@@ -394,6 +476,9 @@ TEST(ListingTest, TheKindComesFromTheNameOrFromKind) {
   EXPECT_EQ(listKindOfWord("renegade"), ListKind::renegade);
   EXPECT_EQ(listKindOfWord("Iniquity"), ListKind::iniquity);
   EXPECT_EQ(listKindOfWord("GECHO"), ListKind::gecho);
+  EXPECT_EQ(listKindOfWord("Renegade413"), ListKind::renegade413);
+  EXPECT_EQ(listKindOfWord("renegade272"), ListKind::renegade272);
+  EXPECT_EQ(listKindOfWord("RENEGADE-CONFIG"), ListKind::renegadeConfig);
   EXPECT_EQ(listKindOfWord("gech"), std::nullopt);
 
   // A copy of any name, read as what --kind says.
@@ -500,7 +585,8 @@ TEST(ListProgramTest, ExitCodesAndMessages) {
       {{}, 2, "quelmark-list: no file given (see --help)\n"},
       {{"--kind", "x", "AREAFILE.GE"},
        2,
-       "quelmark-list: unknown kind 'x' (renegade, iniquity or gecho) (see --help)\n"},
+       "quelmark-list: unknown kind 'x' (renegade, renegade272, renegade413, renegade-config,"
+       " iniquity or gecho) (see --help)\n"},
       {{"short/AREAFILE.GE"},
        8,
        "quelmark-list: short/AREAFILE.GE: Error reading AREAFILE header\n"},

@@ -60,9 +60,7 @@ void loadRenegadeConfig(BbsState& bbs, Settings& settings) {
     if (size >= RenegadeConfig::kOlderSize) refuseRecordSize(kName);
     layout = RenegadeLayout::older;
   }
-  // The later builds' record is the whole file; the others', record 0.
-  bbs.renegadeConfig = RenegadeConfig(*layout, *layout == RenegadeLayout::later ? size : 0);
-  config.readExactAt(0, bbs.renegadeConfig.bytes);
+  bbs.renegadeConfig = readRenegadeConfig(config, *layout);
   config.close();
   bbs.renegadeDataDirectory = addTrailingBackslash(bbs.renegadeConfig.dataDirectory());
   settings.run.echomailPath = addTrailingBackslash(bbs.renegadeConfig.messageRoot());

@@ -263,6 +263,12 @@ RenegadeConfig::RenegadeConfig() : RenegadeConfig(RenegadeLayout::older) {}
 RenegadeConfig::RenegadeConfig(RenegadeLayout layout, std::size_t size)
     : layout(layout), bytes(size != 0 ? size : fieldsOf(layout).size) {}
 
+RenegadeConfig readRenegadeConfig(const DataFile& file, RenegadeLayout layout) {
+  RenegadeConfig config(layout, layout == RenegadeLayout::later ? file.size() : 0);
+  file.readExactAt(0, config.bytes);
+  return config;
+}
+
 Text RenegadeConfig::dataDirectory() const {
   return getText(bytes, fieldsOf(layout).dataDirectory);
 }

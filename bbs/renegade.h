@@ -60,6 +60,10 @@ struct RenegadeConfig {
   void setAddress(std::size_t k, const NodeAddress& address);  // REQUIRES: k < kAddressCount
 };
 
+// Record 0 of an open RENEGADE.DAT of that layout: for the later builds
+// the whole file. A file too short for it stops with 100.
+RenegadeConfig readRenegadeConfig(const DataFile& file, RenegadeLayout layout);
+
 // The fields that both MBASES.DAT records keep at the same offsets, 0 to
 // 257. (Field tables in renegade.cpp.)
 template <std::size_t Size>
