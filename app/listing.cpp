@@ -169,9 +169,9 @@ int listRenegadeConfig(std::ostream& out, std::ostream& err, const DataFile& fil
     return kListFailed;
   }
   RenegadeConfig config = readRenegadeConfig(file, *layout);
-  out << shownName << ": Renegade configuration, a record of " << counted(config.bytes.size(), "byte")
-      << ": the layout of " << renegadeLayoutName(*layout) << ", MBASES.DAT in records of "
-      << messageBaseRecordSize(*layout) << " bytes\n"
+  out << shownName << ": Renegade configuration, a record of "
+      << counted(config.bytes.size(), "byte") << ": the layout of " << renegadeLayoutName(*layout)
+      << ", MBASES.DAT in records of " << messageBaseRecordSize(*layout) << " bytes\n"
       << "data directory " << quoted(config.dataDirectory()) << '\n'
       << "default echomail path " << quoted(config.messageRoot()) << '\n';
   for (std::size_t k = 0; k < RenegadeConfig::kAddressCount; ++k) {
@@ -328,7 +328,8 @@ int listFile(std::ostream& out, std::ostream& err, const std::string& path,
   }
   if (*kind == ListKind::renegade) {
     std::uint64_t size = file.size();
-    bool later = size % RenegadeLaterAreaRecord::kSize == 0 && size % RenegadeAreaRecord::kSize != 0;
+    bool later =
+        size % RenegadeLaterAreaRecord::kSize == 0 && size % RenegadeAreaRecord::kSize != 0;
     kind = later ? ListKind::renegade413 : ListKind::renegade272;
   }
   switch (*kind) {
