@@ -126,6 +126,34 @@ TEST(RenegadeOpenTest, MbasesMissingOrOfAnotherRecordSize) {
   EXPECT_EQ(folder.read("RG/DATA/MBASES.DAT"), odd);
 }
 
+// On a board of the later builds MBASES.DAT is in 413-byte records.
+TEST(RenegadeOpenTest, TheLaterBuildsMbasesIsOf413ByteRecords) {
+  struct Case {
+    std::size_t size;
+    std::int16_t code;
+    std::int32_t resolved;
+  } cases[] = {
+      {0, 0, 1}, {5 * 413, 0, 6}, {5 * 272, 11, kInsertAtEnd}, {413 + 1, 11, kInsertAtEnd}};
+  for (const Case& c : cases) {
+    FixtureFolder folder;
+    std::string bytes(c.size, 'm');
+    folder.write("RG/DATA/MBASES.DAT", bytes);
+    Settings settings = settingsFor(folder, BbsKind::renegade, "RG\\");
+    BbsState bbs;
+    bbs.renegadeConfig = RenegadeConfig(RenegadeLayout::later);
+    bbs.renegadeDataDirectory = "RG\\DATA\\";
+    if (c.code == 0) {
+      openBbsFiles(bbs, settings);
+    } else {
+      Stop stop = stopOf([&] { openBbsFiles(bbs, settings); });
+      EXPECT_EQ(stop.code, 11) << c.size;
+      EXPECT_EQ(stop.message, "Incompatible MBASES.DAT record size") << c.size;
+    }
+    EXPECT_EQ(settings.run.insertPosition, c.resolved) << c.size;
+    EXPECT_EQ(folder.read("RG/DATA/MBASES.DAT"), bytes) << c.size;
+  }
+}
+
 TEST(IniquityOpenTest, LoadsTheConfigThenOpensMsgarea) {
   FixtureFolder folder;
   folder.write("IQ/iniquity.dat", iniquityConfig(10000));

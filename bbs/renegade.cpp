@@ -387,7 +387,7 @@ void buildRenegadeRecord(BbsState& bbs, BbsKind kind, const Text& description, c
 
 std::uint16_t templateQwkNumber(const BbsState& bbs) {
   return bbs.renegadeConfig.layout == RenegadeLayout::later ? bbs.renegadeLaterTemplate.qwkIndex()
-                                                             : bbs.renegadeTemplate.serialNumber();
+                                                            : bbs.renegadeTemplate.serialNumber();
 }
 
 std::uint16_t firstQwkNumber(const DataFile& messageBases, RenegadeLayout layout) {

@@ -63,6 +63,58 @@ TEST(RenegadeRecordTest, OneFullBaseByteByByte) {
   EXPECT_EQ(record.serialNumber(), 0x5556);
 }
 
+// The 413-byte record of the later builds, from the facts of its layout.
+TEST(RenegadeRecordTest, OneFullLaterBaseByteByByte) {
+  FixtureFolder folder;
+  std::vector<std::uint8_t> old(413, 0);
+  putU16(old, 411, 41);   // the QWK index
+  putU16(old, 259, 900);  // where the older record keeps it: no number here
+  folder.write("DATA/MBASES.DAT", old);
+  BbsState bbs;
+  bbs.renegadeConfig = RenegadeConfig(RenegadeLayout::later);
+  bbs.renegadeDataDirectory = "DATA";
+  Settings settings;
+  settings.paths = folder.paths();
+  settings.run.bbsKind = BbsKind::renegade;
+  openBbsFiles(bbs, settings);
+
+  fillRenegadeLaterTemplate(bbs.renegadeLaterTemplate, fullSettings());
+  buildRenegadeRecord(bbs, BbsKind::renegade, "Net |09chat area", "NCHAT", "C:\\MSGS\\NCHAT\\");
+
+  std::vector<std::uint8_t> expected(413, 0);
+  place(expected, 0, "\x10Net |09chat area"sv);
+  place(expected, 41, "\x05NCHAT"sv);
+  place(expected, 50,
+        "\x0E"
+        "C:\\MSGS\\NCHAT\\"sv);
+  place(expected, 91, "\x03s20"sv);
+  place(expected, 112, "\x03s30"sv);
+  place(expected, 133, "\x03s40"sv);
+  place(expected, 154, "\x04s255"sv);
+  place(expected, 175, "\xF4\x01"sv);  // 500
+  place(expected, 177, "\x03"sv);      // DEARABBY
+  // 178: the password, empty
+  place(expected, 199, "\xCD\x07"sv);  // 0x0001|0x0400|0x0004|0x0040|0x0080|0x0100|0x0008|0x0200
+  place(expected, 201, "\x01"sv);      // echomail
+  place(expected, 203, "\x13Quelmark test board"sv);
+  place(expected, 254, "\x07\x03\x09\x0E"sv);
+  // 258: the message read menu, 0
+  place(expected, 259, "\x29|03Quoting message from |11@F |03to |11@T"sv);
+  place(expected, 330, "\x0F|03on |11@D|03."sv);
+  // 401: the pre-post file, empty
+  place(expected, 410, "\x02"sv);
+  place(expected, 411, "\x2A"sv);  // one above the file's 41
+  EXPECT_EQ(bytesOf(bbs.renegadeLaterTemplate), expected);
+
+  const RenegadeLaterAreaRecord& record = bbs.renegadeLaterTemplate;
+  EXPECT_EQ(record.aka(), 2);
+  EXPECT_EQ(record.qwkIndex(), 42);
+  EXPECT_EQ(record.quoteStart(), "|03Quoting message from |11@F |03to |11@T");
+  EXPECT_EQ(record.quoteEnd(), "|03on |11@D|03.");
+  EXPECT_EQ(record.optionFlags(), fullSettings().flags & 0x017F);
+  EXPECT_EQ(record.otherFlags(), 0);
+}
+
 TEST(RenegadeRecordTest, TheTemplateKeepsTheTailsOfLongerEarlierTexts) {
   BbsState bbs;
   BaseSettings first = fullSettings();
@@ -105,30 +157,35 @@ TEST(RenegadeRecordTest, EachOptionReachesItsOwnFlagBit) {
   struct Case {
     std::uint16_t setting;
     std::uint16_t flags;
+    std::uint16_t laterFlags;  // of the 413-byte record
   } cases[] = {
-      {option::kRealName, 0x0002},
-      {option::kInternet, 0x0008},
-      {option::kFilter, 0x0010},
-      {option::kStripKludge, 0x0020},
-      {option::kStripSeenBy, 0x0040},
-      {option::kStripOrigin, 0x0080},
-      {option::kAllowPrivate, 0x0100},
-      {option::kAddOrigin, 0x0800},
-      {1u << 7, 0},
-      {option::kSecurity, 0},
-      {option::kVisible, 0},
-      {option::kTinySeenBy, 0},
-      {option::kCheckSeenBy, 0},
-      {option::kHideSeenBy, 0},
+      {option::kRealName, 0x0002, 0x0001},
+      {option::kInternet, 0x0008, 0x0400},
+      {option::kFilter, 0x0010, 0x0004},
+      {option::kStripKludge, 0x0020, 0x0040},
+      {option::kStripSeenBy, 0x0040, 0x0080},
+      {option::kStripOrigin, 0x0080, 0x0100},
+      {option::kAllowPrivate, 0x0100, 0x0008},
+      {option::kAddOrigin, 0x0800, 0x0200},
+      {1u << 7, 0, 0},
+      {option::kSecurity, 0, 0},
+      {option::kVisible, 0, 0},
+      {option::kTinySeenBy, 0, 0},
+      {option::kCheckSeenBy, 0, 0},
+      {option::kHideSeenBy, 0, 0},
   };
   for (const Case& c : cases) {
     RenegadeAreaRecord record;
-    record.bytes[199] = 0xFF;  // a fresh set for every base
-    record.bytes[200] = 0xFF;
+    RenegadeLaterAreaRecord later;
+    for (std::uint8_t* flags : {&record.bytes[199], &later.bytes[199]}) {
+      flags[0] = flags[1] = 0xFF;  // a fresh set for every base
+    }
     BaseSettings base;
     base.flags = c.setting;
     fillRenegadeTemplate(record, base);
+    fillRenegadeLaterTemplate(later, base);
     EXPECT_EQ(getU16(record.bytes, 199), c.flags) << "setting " << c.setting;
+    EXPECT_EQ(getU16(later.bytes, 199), c.laterFlags) << "setting " << c.setting;
   }
 }
 
@@ -205,11 +262,55 @@ TEST(RenegadeConfigTest, ReadsItsThreeFieldsAtTheirOffsets) {
   EXPECT_EQ(config.address(255), NodeAddress{});
 }
 
+TEST(RenegadeConfigTest, EachLayoutReadsItsOwnOffsets) {
+  struct Case {
+    RenegadeLayout layout;
+    std::size_t size, data, table, root;
+  } cases[] = {
+      {RenegadeLayout::y2k, 9473, 0, 6450, 6618},
+      {RenegadeLayout::later, 11392, 275, 3024, 726},
+      {RenegadeLayout::later, 11473, 275, 3024, 726},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    RenegadeConfig config(c.layout, c.size);
+    ASSERT_EQ(config.bytes.size(), c.size);
+    // The older layout's places hold other values.
+    place(config.bytes, 6448, "\x09\x00\x09\x00\x09\x00\x09\x00"sv);
+    place(config.bytes, 6616, "\x05WRONG"sv);
+    place(config.bytes, c.data,
+          "\x0A"
+          "C:\\RG\\DATA"sv);
+    place(config.bytes, c.table, "\x02\x00\xFA\x00\x01\x00\x00\x00"sv);
+    place(config.bytes, c.table + 20 * 8, "\x01\x00\x02\x00\x03\x01\x04\x00"sv);
+    place(config.bytes, c.root,
+          "\x08"
+          "C:\\MSGS\\"sv);
+    EXPECT_EQ(config.dataDirectory(), "C:\\RG\\DATA");
+    EXPECT_EQ(config.messageRoot(), "C:\\MSGS\\");
+    EXPECT_EQ(config.address(0), (NodeAddress{2, 250, 1, 0}));
+    EXPECT_EQ(config.address(20), (NodeAddress{1, 2, 259, 4}));
+    EXPECT_EQ(config.address(21), NodeAddress{});
+  }
+  EXPECT_EQ(renegadeLayoutOfSize(9473), RenegadeLayout::y2k);
+  EXPECT_EQ(renegadeLayoutOfSize(9471 * 9473), RenegadeLayout::older);  // whole records of both
+  for (std::size_t size : {11392, 11422, 11471, 11473}) {
+    EXPECT_EQ(renegadeLayoutOfSize(size), RenegadeLayout::later) << size;
+  }
+}
+
+// The Y2K and later texts are of 40: a larger length byte is cut there.
 TEST(RenegadeConfigTest, AnyLengthByteStaysInsideTheRecord) {
   RenegadeConfig config;
   std::fill(config.bytes.begin(), config.bytes.end(), 0xFF);
   EXPECT_EQ(config.dataDirectory().size(), 255u);
   EXPECT_EQ(config.messageRoot().size(), 255u);
+  for (RenegadeLayout layout : {RenegadeLayout::y2k, RenegadeLayout::later}) {
+    RenegadeConfig other(layout);
+    std::fill(other.bytes.begin(), other.bytes.end(), 0xFF);
+    EXPECT_EQ(other.dataDirectory().size(), 40u);
+    EXPECT_EQ(other.messageRoot().size(), 40u);
+  }
 }
 
 TEST(RenegadeConfigTest, TheSettersWriteWhatTheGettersRead) {
