@@ -19,20 +19,27 @@ using testing::fullSettings;
 using testing::place;
 using namespace std::string_view_literals;
 
-TEST(RenegadeRecordTest, OneFullBaseByteByByte) {
-  FixtureFolder folder;
-  folder.write("DATA/MBASES.DAT", std::string(5 * 272, '\x55'));
-  BbsState bbs;
+// MBASES.DAT in DATA\\ holding `records`, opened as a run opens it on a
+// board of `layout`.
+void openBoard(const FixtureFolder& folder, BbsState& bbs, RenegadeLayout layout,
+               const std::vector<std::uint8_t>& records) {
+  folder.write("DATA/MBASES.DAT", records);
+  bbs.renegadeConfig = RenegadeConfig(layout);
   bbs.renegadeDataDirectory = "DATA";
   Settings settings;
   settings.paths = folder.paths();
   settings.run.bbsKind = BbsKind::renegade;
   openBbsFiles(bbs, settings);
+}
 
-  fillRenegadeTemplate(bbs.renegadeTemplate, fullSettings());
+void buildFullBase(BbsState& bbs) {
   buildRenegadeRecord(bbs, BbsKind::renegade, "Net |09chat area", "NCHAT", "C:\\MSGS\\NCHAT\\");
+}
 
-  std::vector<std::uint8_t> expected(272, 0);
+// The fields at 0 to 257 of buildFullBase with fullSettings(), where both
+// records keep them, with the record's `flags`.
+std::vector<std::uint8_t> fullSharedFields(std::size_t size, std::string_view flags) {
+  std::vector<std::uint8_t> expected(size, 0);
   place(expected, 0, "\x10Net |09chat area"sv);
   place(expected, 41, "\x05NCHAT"sv);
   place(expected, 50,
@@ -44,10 +51,22 @@ TEST(RenegadeRecordTest, OneFullBaseByteByByte) {
   place(expected, 154, "\x04s255"sv);
   place(expected, 175, "\xF4\x01"sv);  // 500
   place(expected, 177, "\x03"sv);      // DEARABBY
-  place(expected, 199, "\xFA\x09"sv);  // 0x0002|0x0008|0x0010|0x0020|0x0040|0x0080|0x0100|0x0800
-  place(expected, 201, "\x01"sv);
+  place(expected, 199, flags);
+  place(expected, 201, "\x01"sv);  // echomail
   place(expected, 203, "\x13Quelmark test board"sv);
   place(expected, 254, "\x07\x03\x09\x0E"sv);
+  return expected;
+}
+
+TEST(RenegadeRecordTest, OneFullBaseByteByByte) {
+  FixtureFolder folder;
+  BbsState bbs;
+  openBoard(folder, bbs, RenegadeLayout::older, std::vector<std::uint8_t>(5 * 272, 0x55));
+  fillRenegadeTemplate(bbs.renegadeTemplate, fullSettings());
+  buildFullBase(bbs);
+
+  // 0x0002|0x0008|0x0010|0x0020|0x0040|0x0080|0x0100|0x0800
+  std::vector<std::uint8_t> expected = fullSharedFields(272, "\xFA\x09"sv);
   place(expected, 258, "\x02"sv);
   place(expected, 259, "\x56\x55"sv);  // one above the largest number in the file, 0x5555
   EXPECT_EQ(bytesOf(bbs.renegadeTemplate), expected);
@@ -69,39 +88,16 @@ TEST(RenegadeRecordTest, OneFullLaterBaseByteByByte) {
   std::vector<std::uint8_t> old(413, 0);
   putU16(old, 411, 41);   // the QWK index
   putU16(old, 259, 900);  // where the older record keeps it: no number here
-  folder.write("DATA/MBASES.DAT", old);
   BbsState bbs;
-  bbs.renegadeConfig = RenegadeConfig(RenegadeLayout::later);
-  bbs.renegadeDataDirectory = "DATA";
-  Settings settings;
-  settings.paths = folder.paths();
-  settings.run.bbsKind = BbsKind::renegade;
-  openBbsFiles(bbs, settings);
-
+  openBoard(folder, bbs, RenegadeLayout::later, old);
   fillRenegadeLaterTemplate(bbs.renegadeLaterTemplate, fullSettings());
-  buildRenegadeRecord(bbs, BbsKind::renegade, "Net |09chat area", "NCHAT", "C:\\MSGS\\NCHAT\\");
+  buildFullBase(bbs);
 
-  std::vector<std::uint8_t> expected(413, 0);
-  place(expected, 0, "\x10Net |09chat area"sv);
-  place(expected, 41, "\x05NCHAT"sv);
-  place(expected, 50,
-        "\x0E"
-        "C:\\MSGS\\NCHAT\\"sv);
-  place(expected, 91, "\x03s20"sv);
-  place(expected, 112, "\x03s30"sv);
-  place(expected, 133, "\x03s40"sv);
-  place(expected, 154, "\x04s255"sv);
-  place(expected, 175, "\xF4\x01"sv);  // 500
-  place(expected, 177, "\x03"sv);      // DEARABBY
-  // 178: the password, empty
-  place(expected, 199, "\xCD\x07"sv);  // 0x0001|0x0400|0x0004|0x0040|0x0080|0x0100|0x0008|0x0200
-  place(expected, 201, "\x01"sv);      // echomail
-  place(expected, 203, "\x13Quelmark test board"sv);
-  place(expected, 254, "\x07\x03\x09\x0E"sv);
-  // 258: the message read menu, 0
+  // 0x0001|0x0400|0x0004|0x0040|0x0080|0x0100|0x0008|0x0200; 178: the
+  // password, empty; 258: the message read menu, 0; 401: no pre-post file.
+  std::vector<std::uint8_t> expected = fullSharedFields(413, "\xCD\x07"sv);
   place(expected, 259, "\x29|03Quoting message from |11@F |03to |11@T"sv);
   place(expected, 330, "\x0F|03on |11@D|03."sv);
-  // 401: the pre-post file, empty
   place(expected, 410, "\x02"sv);
   place(expected, 411, "\x2A"sv);  // one above the file's 41
   EXPECT_EQ(bytesOf(bbs.renegadeLaterTemplate), expected);
@@ -244,29 +240,12 @@ TEST(RenegadeRecordTest, ARenegadeKindWithoutMbasesOpenStopsWith103) {
   EXPECT_EQ(stop.code, 103);
 }
 
-TEST(RenegadeConfigTest, ReadsItsThreeFieldsAtTheirOffsets) {
-  RenegadeConfig config;
-  place(config.bytes, 0,
-        "\x0A"
-        "C:\\RG\\DATA"sv);
-  place(config.bytes, 6448, "\x02\x00\xFA\x00\x01\x00\x00\x00"sv);           // 2:250/1
-  place(config.bytes, 6448 + 20 * 8, "\x01\x00\x02\x00\x03\x01\x04\x00"sv);  // 1:2/259.4
-  place(config.bytes, 6616,
-        "\x08"
-        "C:\\MSGS\\"sv);
-  EXPECT_EQ(config.dataDirectory(), "C:\\RG\\DATA");
-  EXPECT_EQ(config.messageRoot(), "C:\\MSGS\\");
-  EXPECT_EQ(config.address(0), (NodeAddress{2, 250, 1, 0}));
-  EXPECT_EQ(config.address(20), (NodeAddress{1, 2, 259, 4}));
-  EXPECT_EQ(config.address(21), NodeAddress{});  // beyond the table
-  EXPECT_EQ(config.address(255), NodeAddress{});
-}
-
-TEST(RenegadeConfigTest, EachLayoutReadsItsOwnOffsets) {
+TEST(RenegadeConfigTest, EachLayoutReadsItsThreeFieldsAtItsOffsets) {
   struct Case {
     RenegadeLayout layout;
     std::size_t size, data, table, root;
   } cases[] = {
+      {RenegadeLayout::older, 9471, 0, 6448, 6616},
       {RenegadeLayout::y2k, 9473, 0, 6450, 6618},
       {RenegadeLayout::later, 11392, 275, 3024, 726},
       {RenegadeLayout::later, 11473, 275, 3024, 726},
@@ -275,14 +254,16 @@ TEST(RenegadeConfigTest, EachLayoutReadsItsOwnOffsets) {
     SCOPED_TRACE(c.size);
     RenegadeConfig config(c.layout, c.size);
     ASSERT_EQ(config.bytes.size(), c.size);
-    // The older layout's places hold other values.
-    place(config.bytes, 6448, "\x09\x00\x09\x00\x09\x00\x09\x00"sv);
-    place(config.bytes, 6616, "\x05WRONG"sv);
+    if (c.layout != RenegadeLayout::older) {
+      // The older layout's places hold other values.
+      place(config.bytes, 6448, "\x09\x00\x09\x00\x09\x00\x09\x00"sv);
+      place(config.bytes, 6616, "\x05WRONG"sv);
+    }
     place(config.bytes, c.data,
           "\x0A"
           "C:\\RG\\DATA"sv);
-    place(config.bytes, c.table, "\x02\x00\xFA\x00\x01\x00\x00\x00"sv);
-    place(config.bytes, c.table + 20 * 8, "\x01\x00\x02\x00\x03\x01\x04\x00"sv);
+    place(config.bytes, c.table, "\x02\x00\xFA\x00\x01\x00\x00\x00"sv);           // 2:250/1
+    place(config.bytes, c.table + 20 * 8, "\x01\x00\x02\x00\x03\x01\x04\x00"sv);  // 1:2/259.4
     place(config.bytes, c.root,
           "\x08"
           "C:\\MSGS\\"sv);
@@ -290,7 +271,8 @@ TEST(RenegadeConfigTest, EachLayoutReadsItsOwnOffsets) {
     EXPECT_EQ(config.messageRoot(), "C:\\MSGS\\");
     EXPECT_EQ(config.address(0), (NodeAddress{2, 250, 1, 0}));
     EXPECT_EQ(config.address(20), (NodeAddress{1, 2, 259, 4}));
-    EXPECT_EQ(config.address(21), NodeAddress{});
+    EXPECT_EQ(config.address(21), NodeAddress{});  // beyond the table
+    EXPECT_EQ(config.address(255), NodeAddress{});
   }
   EXPECT_EQ(renegadeLayoutOfSize(9473), RenegadeLayout::y2k);
   EXPECT_EQ(renegadeLayoutOfSize(9471 * 9473), RenegadeLayout::older);  // whole records of both
