@@ -11,6 +11,7 @@
 #include <map>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bbs/listing.h"
@@ -53,6 +54,7 @@ struct ReportedBase {
   std::string messagePath;
   bool directoryCreated = false;
   std::uint64_t record = 0;
+  std::optional<std::uint64_t> qwkNumber;
   std::optional<std::uint64_t> areaOffset;
 };
 
@@ -60,13 +62,14 @@ std::vector<ReportedBase> parseReport(const std::string& report) {
   std::vector<ReportedBase> bases;
   std::regex base("^Base [0-9]+: (.*)$"), file("^  file name     (.*)$"),
       path("^  message path  (.*)  \\(directory (created|exists)\\)$"),
-      record("^  BBS record    ([0-9]+) of .*$"), area("^  tosser area   at byte ([0-9]+) of .*$");
+      record("^  BBS record    ([0-9]+) of .*$"), qwk("^  QWK number    ([0-9]+)$"),
+      area("^  tosser area   at byte ([0-9]+) of .*$");
   std::istringstream lines(report);
   std::string line;
   std::smatch m;
   while (std::getline(lines, line)) {
     if (std::regex_match(line, m, base)) {
-      bases.push_back(ReportedBase{m[1], "", "", false, 0, std::nullopt});
+      bases.push_back(ReportedBase{m[1], "", "", false, 0, std::nullopt, std::nullopt});
     } else if (bases.empty()) {
       continue;
     } else if (std::regex_match(line, m, file)) {
@@ -76,6 +79,8 @@ std::vector<ReportedBase> parseReport(const std::string& report) {
       bases.back().directoryCreated = m[2] == "created";
     } else if (std::regex_match(line, m, record)) {
       bases.back().record = std::stoull(m[1]);
+    } else if (std::regex_match(line, m, qwk)) {
+      bases.back().qwkNumber = std::stoull(m[1]);
     } else if (std::regex_match(line, m, area)) {
       bases.back().areaOffset = std::stoull(m[1]);
     }
@@ -95,8 +100,9 @@ TEST(DryRunTest, ReportsExactlyWhatTheRealRunDoesAndChangesNothing) {
   FixtureFolder dry, real;
   makeExamples(dry);
   makeExamples(real);
-  for (const char* name : {"renegade", "iniquity", "gecho"}) {
+  for (const char* name : {"renegade", "renegade-later", "iniquity", "gecho"}) {
     SCOPED_TRACE(name);
+    const bool later = std::string_view(name) == "renegade-later";
     fs::path drySetup = fs::path(dry.path()) / name;
     fs::path realSetup = fs::path(real.path()) / name;
     auto before = snapshot(drySetup);
@@ -109,6 +115,14 @@ TEST(DryRunTest, ReportsExactlyWhatTheRealRunDoesAndChangesNothing) {
 
     std::vector<ReportedBase> bases = parseReport(report.out);
     ASSERT_FALSE(bases.empty()) << report.out;
+    if (std::string_view(name).starts_with("renegade")) {
+      EXPECT_NE(report.out.find(later ? "RENEGADE.DAT: a record of 11473 bytes, the layout of "
+                                        "releases 1.19 to 1.40; MBASES.DAT in records of 413 bytes"
+                                      : "RENEGADE.DAT: a record of 9471 bytes, the layout of the "
+                                        "older builds; MBASES.DAT in records of 272 bytes"),
+                std::string::npos)
+          << report.out;
+    }
     Settings settings = settingsOf(realSetup);
     auto after = snapshot(realSetup);
     std::size_t newFolders = 0;
@@ -137,21 +151,33 @@ TEST(DryRunTest, ReportsExactlyWhatTheRealRunDoesAndChangesNothing) {
       if (upper == "MBASES.DAT" || upper == "MSGAREA.DAT") {
         ASSERT_EQ(file.openReadOnly((realSetup / entry).string()), 0);
         std::map<std::uint64_t, std::string> fileNames;
+        std::map<std::uint64_t, std::uint16_t> qwkNumbers;
         auto note = [&](std::uint64_t i, const Text& fileName) {
           fileNames[i + 1] = fileName.str();
         };
-        if (upper == "MBASES.DAT") {
-          forEachRenegadeRecord(
-              file, [&](std::uint64_t i, const RenegadeAreaRecord& r) { note(i, r.fileName()); });
+        if (upper == "MBASES.DAT" && later) {
+          forEachRenegadeLaterRecord(file, [&](std::uint64_t i, const RenegadeLaterAreaRecord& r) {
+            note(i, r.fileName());
+            qwkNumbers[i + 1] = r.qwkIndex();
+          });
+        } else if (upper == "MBASES.DAT") {
+          forEachRenegadeRecord(file, [&](std::uint64_t i, const RenegadeAreaRecord& r) {
+            note(i, r.fileName());
+            qwkNumbers[i + 1] = r.serialNumber();
+          });
         } else {
           forEachIniquityRecord(
               file, [&](std::uint64_t i, const IniquityAreaRecord& r) { note(i, r.fileName()); });
         }
-        EXPECT_EQ(
-            fileNames.size() - (realBefore.at(entry).size() / (upper == "MBASES.DAT" ? 272 : 299)),
-            bases.size());
-        for (const ReportedBase& base : bases)
+        std::size_t recordSize = upper == "MSGAREA.DAT" ? 299 : later ? 413 : 272;
+        EXPECT_EQ(fileNames.size() - realBefore.at(entry).size() / recordSize, bases.size());
+        for (const ReportedBase& base : bases) {
           EXPECT_EQ(fileNames[base.record], base.fileName.substr(0, 8));
+          if (upper == "MBASES.DAT") {
+            ASSERT_TRUE(base.qwkNumber.has_value());
+            EXPECT_EQ(qwkNumbers[base.record], *base.qwkNumber);
+          }
+        }
       }
       if (upper == "AREAFILE.GE") {
         ASSERT_EQ(file.openReadOnly((realSetup / entry).string()), 0);
@@ -214,6 +240,9 @@ TEST(DryRunTest, WarnsWhereABoardWouldSuffer) {
         "base 8 (" + std::string(51, 'T') + "): the tag is cut to its first 50 characters",
         "base 9 (LONGTEXT): the description is cut to its first 60 characters",
         "base 10 (LONELY): the line has no file name"}},
+      {"renegade-later",
+       "NEW_ONE news Same file name as a record\r\n",
+       {"base 1 (NEW_ONE): the file name news is already used by record 3 of MBASES.DAT"}},
       {"gecho",
        "NET_NEWS netnews2 An area the tosser has\r\n",
        {"base 1 (NET_NEWS): the tag is already area 2 of AREAFILE.GE"}},

@@ -69,12 +69,14 @@ struct ExistingBase {
 // fixed byte are what quelmark itself writes; makes the message root and
 // the bases' directories.
 void writeExistingBases(const fs::path& setup, BbsKind kind, const Text& file,
-                        const Text& messageRoot, const std::vector<ExistingBase>& bases) {
+                        const Text& messageRoot, const std::vector<ExistingBase>& bases,
+                        RenegadeLayout layout = RenegadeLayout::older) {
   PathMap paths;
   paths.currentDir = setup.string();
   paths.drives[2] = setup.string();
   makeFolder(paths, messageRoot);
   BbsState bbs;
+  bbs.renegadeConfig = RenegadeConfig(layout);
   DataFile& data = kind == BbsKind::renegade ? bbs.messageBases : bbs.messageAreas;
   if (data.open(paths, file) != 0) throw std::runtime_error("cannot open " + file.str());
   for (const ExistingBase& base : bases) {
@@ -90,6 +92,7 @@ void writeExistingBases(const fs::path& setup, BbsKind kind, const Text& file,
     settings.tearColor = 9;
     settings.originLineColor = 9;
     fillRenegadeTemplate(bbs.renegadeTemplate, settings);
+    fillRenegadeLaterTemplate(bbs.renegadeLaterTemplate, settings);
     fillIniquityTemplate(bbs.iniquityTemplate, settings);
     Text path = buildMessagePath(messageRoot, base.fileName);
     buildRenegadeRecord(bbs, kind, base.description, base.fileName, path);
@@ -100,13 +103,9 @@ void writeExistingBases(const fs::path& setup, BbsKind kind, const Text& file,
   data.close();
 }
 
-}  // namespace
-
-void writeRenegadeSetup(const fs::path& root) {
-  const fs::path setup = root / "renegade";
+// A Renegade board of the build whose RENEGADE.DAT `config` is.
+void writeRenegadeBoard(const fs::path& setup, RenegadeConfig config) {
   makeSetupFolder(setup);
-
-  RenegadeConfig config;
   config.setDataDirectory("C:\\RG\\DATA");
   config.setMessageRoot("C:\\RG\\MSGS");
   config.setAddress(0, NodeAddress{1, 234, 5, 0});
@@ -117,7 +116,8 @@ void writeRenegadeSetup(const fs::path& root) {
   writeExistingBases(setup, BbsKind::renegade, "C:\\RG\\DATA\\MBASES.DAT", "C:\\RG\\MSGS\\",
                      {{"|11Local |03chat", "LOCAL", "s10"},
                       {"Sysop messages", "SYSOP", "s255"},
-                      {"Board news", "NEWS", ""}});
+                      {"Board news", "NEWS", ""}},
+                     config.layout);
 
   writeDosText(setup / "quelmark.ini",
                "; quelmark settings for the Renegade example: drive C: is this folder.\n"
@@ -143,6 +143,15 @@ void writeRenegadeSetup(const fs::path& root) {
                ":ACS=s50\n"
                ":AKA=2\n"
                "RG_SYSOPS SYSOPS Sysops only\n");
+}
+
+}  // namespace
+
+void writeRenegadeSetup(const fs::path& root) { writeRenegadeBoard(root / "renegade", {}); }
+
+void writeRenegadeLaterSetup(const fs::path& root) {
+  // The configuration of releases 1.30 to 1.40.
+  writeRenegadeBoard(root / "renegade-later", RenegadeConfig(RenegadeLayout::later, 11473));
 }
 
 void writeIniquitySetup(const fs::path& root) {
@@ -189,6 +198,7 @@ int main(int argc, char** argv) {
   const std::filesystem::path root = std::filesystem::absolute(argv[1]);
   try {
     writeRenegadeSetup(root);
+    writeRenegadeLaterSetup(root);
     writeIniquitySetup(root);
     writeGechoSetup(root);
   } catch (const std::exception& error) {

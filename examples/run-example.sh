@@ -13,7 +13,7 @@ cp -r "$top/examples/basic" "$scratch/basic"
 
 # In a terminal each run's final screen stays until Enter is pressed: the
 # next run clears the terminal, and the listings would scroll it away.
-setups=(basic renegade iniquity gecho)
+setups=(basic renegade renegade-later iniquity gecho)
 for i in "${!setups[@]}"; do
   setup=${setups[$i]}
   echo "== $setup: quelmark"
@@ -27,7 +27,7 @@ for i in "${!setups[@]}"; do
   fi
 done
 
-for setup in basic renegade iniquity gecho; do
+for setup in basic renegade renegade-later iniquity gecho; do
   echo "== $setup: the files after the run"
   found=0
   while IFS= read -r file; do

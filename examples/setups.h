@@ -9,8 +9,10 @@
 
 namespace quelmark::examples {
 
-// A Renegade board: root/renegade.
+// A Renegade board: root/renegade; one of releases 1.19 to 1.40 (413-byte
+// message base records): root/renegade-later.
 void writeRenegadeSetup(const std::filesystem::path& root);
+void writeRenegadeLaterSetup(const std::filesystem::path& root);
 // An Iniquity board: root/iniquity.
 void writeIniquitySetup(const std::filesystem::path& root);
 // A GEcho tosser without a BBS package: root/gecho.
