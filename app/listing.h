@@ -55,8 +55,9 @@ std::string_view listUsage();
 // Writes the listing of the file at the host path `path`, taken exactly as
 // given. A file of unknown kind or one that cannot be opened, and a
 // RENEGADE.DAT of no known layout: a message on `err` and kListFailed. A
-// trailing partial record is noted in the listing. A GEcho header that the program would refuse stops as its check does
-// (8, 9); a failing read stops with 100, after what was read is listed.
+// trailing partial record is noted in the listing. A GEcho header that
+// the program would refuse stops as its check does (8, 9); a failing read
+// stops with 100, after what was read is listed.
 int listFile(std::ostream& out, std::ostream& err, const std::string& path,
              std::optional<ListKind> kind);
 
