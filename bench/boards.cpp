@@ -89,10 +89,12 @@ std::size_t recordSizeOf(BbsKind kind) {
   return kind == BbsKind::iniquity ? IniquityAreaRecord::kSize : RenegadeAreaRecord::kSize;
 }
 
-void writeMessageBaseFile(const std::string& hostPath, BbsKind kind, std::size_t count) {
+void writeMessageBaseFile(const std::string& hostPath, BbsKind kind, std::size_t count,
+                          RenegadeLayout layout) {
   Output out(hostPath);
   BbsState bbs;
-  const std::size_t recordSize = recordSizeOf(kind);
+  const bool later = kind == BbsKind::renegade && layout == RenegadeLayout::later;
+  const std::size_t recordSize = later ? RenegadeLaterAreaRecord::kSize : recordSizeOf(kind);
   std::vector<std::uint8_t> chunk;
   chunk.reserve(kRecordsPerWrite * recordSize);
   for (std::size_t k = 0; k < count; ++k) {
@@ -105,6 +107,11 @@ void writeMessageBaseFile(const std::string& hostPath, BbsKind kind, std::size_t
       buildIniquityRecord(bbs.iniquityTemplate, name, fileName, path);
       chunk.insert(chunk.end(), bbs.iniquityTemplate.bytes.begin(),
                    bbs.iniquityTemplate.bytes.end());
+    } else if (later) {
+      fillRenegadeLaterTemplate(bbs.renegadeLaterTemplate, settings);
+      buildRenegadeRecord(bbs, BbsKind::none, name, fileName, path);
+      chunk.insert(chunk.end(), bbs.renegadeLaterTemplate.bytes.begin(),
+                   bbs.renegadeLaterTemplate.bytes.end());
     } else {
       fillRenegadeTemplate(bbs.renegadeTemplate, settings);
       // BbsKind::none leaves the serial number, which needs the open file.

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <thread>
 
+#include "bbs/renegade.h"
 #include "settings/settings.h"
 #include "text/bytes.h"
 
@@ -45,8 +46,9 @@ std::size_t recordSizeOf(BbsKind kind);
 
 // A message base file of `count` records of `kind`, each built by the
 // templates and codecs a run uses, written a few records at a time so that
-// no buffer grows with the file.
-void writeMessageBaseFile(const std::string& hostPath, BbsKind kind, std::size_t count);
+// no buffer grows with the file; MBASES.DAT in the records of `layout`.
+void writeMessageBaseFile(const std::string& hostPath, BbsKind kind, std::size_t count,
+                          RenegadeLayout layout = RenegadeLayout::older);
 
 // AREAFILE.GE with `areas` areas of `slots` connection entries each, and
 // its AREAFILE.GEX, both in `folder`.

@@ -142,6 +142,50 @@ void insertionCases(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(insertOneBase)->Apply(insertionCases)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+// Arguments: the Renegade layout (0 the older builds, 2 releases 1.19 to
+// 1.40), the records of MBASES.DAT and their cache state. The open of a run
+// (the size check and the pass that finds the largest QWK number), beside
+// one plain read of the whole file in blocks of 1 MiB.
+void openMessageBases(benchmark::State& state) {
+  const auto layout = static_cast<RenegadeLayout>(state.range(0));
+  const auto count = static_cast<std::size_t>(state.range(1));
+  const auto cache = static_cast<CacheState>(state.range(2));
+  BenchFolder folder;
+  const std::string data = folder.file("DATA/MBASES.DAT");
+  writeMessageBaseFile(data, BbsKind::renegade, count, layout);
+  const std::uint64_t size = std::filesystem::file_size(data);
+  const int fd = ::open(data.c_str(), O_RDONLY);
+  std::vector<std::uint8_t> block(std::size_t{1} << 20);
+  Settings settings;
+  settings.paths.currentDir = folder.path();
+  settings.run.bbsKind = BbsKind::renegade;
+  Timings timings({"pread"});
+  for (auto _ : state) {
+    BbsState bbs;
+    bbs.renegadeConfig = RenegadeConfig(layout);
+    bbs.renegadeDataDirectory = "DATA";
+    settle(data, cache);
+    timings.own(state, [&] { openBbsFiles(bbs, settings); });
+    benchmark::DoNotOptimize(bbs.firstQwkNumber);
+    bbs.messageBases.close();
+    settle(data, cache);
+    timings.copy(0, [&] {
+      for (std::uint64_t at = 0; at < size; at += block.size()) {
+        if (::pread(fd, block.data(), block.size(), static_cast<off_t>(at)) < 0) {
+          state.SkipWithError("pread failed");
+        }
+      }
+    });
+  }
+  timings.report(state, size);
+  ::close(fd);
+}
+BENCHMARK(openMessageBases)
+    ->ArgsProduct({{0, 2}, {1000, 32000}, {0, 1}})
+    ->ArgNames({"layout", "records", "on_disk"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
 // Arguments: areas already in the file, connection slots.
 void appendOneArea(benchmark::State& state) {
   const auto areas = static_cast<std::size_t>(state.range(0));
