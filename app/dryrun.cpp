@@ -102,23 +102,10 @@ void warnAboutTheFiles(const Run& run, std::vector<std::string>& warnings) {
   DataFile reader;
   if (kind != BbsKind::none && !bbsFile.hostPath().empty() &&
       reader.openReadOnly(bbsFile.hostPath()) == 0) {
-    auto note = [&](std::uint64_t index, const Text& fileName) {
-      fileNames.emplace(fileNameKey(fileName), index + 1);
-    };
-    if (kind == BbsKind::renegade && run.bbs.renegadeConfig.layout == RenegadeLayout::later) {
-      forEachRenegadeLaterRecord(reader,
-                                 [&](std::uint64_t i, const RenegadeLaterAreaRecord& record) {
-                                   note(i, record.fileName());
-                                 });
-    } else if (kind == BbsKind::renegade) {
-      forEachRenegadeRecord(reader, [&](std::uint64_t i, const RenegadeAreaRecord& record) {
-        note(i, record.fileName());
-      });
-    } else {
-      forEachIniquityRecord(reader, [&](std::uint64_t i, const IniquityAreaRecord& record) {
-        note(i, record.fileName());
-      });
-    }
+    forEachFileName(reader, kind, run.bbs.renegadeConfig.layout,
+                    [&](std::uint64_t index, const Text& fileName) {
+                      fileNames.emplace(fileNameKey(fileName), index + 1);
+                    });
   }
   std::map<std::string, std::uint64_t> tags;
   const GechoState& gecho = run.gecho;

@@ -41,7 +41,7 @@ struct Templates {
 Templates templatesOf(const Base& base) {
   Templates t;
   fillRenegadeTemplate(t.bbs.renegadeTemplate, base.settings);
-  // The kind none: the serial number (a record count) is not needed here.
+  // The kind none: the QWK number (from the open MBASES.DAT) is not needed here.
   buildRenegadeRecord(t.bbs, BbsKind::none, base.description, base.fileName, base.messagePath);
   fillGechoBase(t.gecho, base.tag, base.description, base.messagePath, base.group);
   return t;

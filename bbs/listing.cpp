@@ -19,6 +19,12 @@ RecordScan forEachRecord(const DataFile& file, const Visit& visit) {
   });
 }
 
+template <typename Record, typename Visit>
+RecordScan forEachFileNameOf(const DataFile& file, const Visit& visit) {
+  return forEachRecord<Record>(
+      file, [&](std::uint64_t index, const Record& record) { visit(index, record.fileName()); });
+}
+
 }  // namespace
 
 RecordScan forEachRecordImage(
@@ -61,6 +67,15 @@ RecordScan forEachIniquityRecord(
     const DataFile& file,
     const std::function<void(std::uint64_t index, const IniquityAreaRecord& record)>& visit) {
   return forEachRecord<IniquityAreaRecord>(file, visit);
+}
+
+RecordScan forEachFileName(
+    const DataFile& file, BbsKind kind, RenegadeLayout layout,
+    const std::function<void(std::uint64_t index, const Text& fileName)>& visit) {
+  if (kind == BbsKind::iniquity) return forEachFileNameOf<IniquityAreaRecord>(file, visit);
+  if (layout == RenegadeLayout::later)
+    return forEachFileNameOf<RenegadeLaterAreaRecord>(file, visit);
+  return forEachFileNameOf<RenegadeAreaRecord>(file, visit);
 }
 
 }  // namespace quelmark

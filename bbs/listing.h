@@ -9,6 +9,8 @@
 #include "bbs/iniquity.h"
 #include "bbs/renegade.h"
 #include "platform/files.h"
+#include "settings/settings.h"
+#include "text/text.h"
 
 namespace quelmark {
 
@@ -41,6 +43,12 @@ RecordScan forEachRenegadeLaterRecord(
 RecordScan forEachIniquityRecord(
     const DataFile& file,
     const std::function<void(std::uint64_t index, const IniquityAreaRecord& record)>& visit);
+
+// The file name of every whole record of the message base file of `kind`
+// (not none): MSGAREA.DAT, or MBASES.DAT in the records of `layout`.
+RecordScan forEachFileName(
+    const DataFile& file, BbsKind kind, RenegadeLayout layout,
+    const std::function<void(std::uint64_t index, const Text& fileName)>& visit);
 
 }  // namespace quelmark
 

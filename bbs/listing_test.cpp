@@ -149,5 +149,46 @@ TEST(RecordScanTest, IniquityRecordsAreReadBy299Bytes) {
   EXPECT_EQ(visited.records, records);
 }
 
+// The file names of records the program wrote, of each record size, across
+// the blocks of the scan.
+TEST(RecordScanTest, FileNamesOfEveryRecordSize) {
+  struct Case {
+    BbsKind kind;
+    RenegadeLayout layout;
+    std::size_t recordSize;
+  } cases[] = {{BbsKind::renegade, RenegadeLayout::older, RenegadeAreaRecord::kSize},
+               {BbsKind::renegade, RenegadeLayout::y2k, RenegadeAreaRecord::kSize},
+               {BbsKind::renegade, RenegadeLayout::later, RenegadeLaterAreaRecord::kSize},
+               {BbsKind::iniquity, RenegadeLayout::older, IniquityAreaRecord::kSize}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.recordSize);
+    BbsState bbs;
+    std::vector<std::uint8_t> bytes;
+    for (int k = 0; k < 130; ++k) {
+      Text name = "F" + std::to_string(k);
+      buildRenegadeRecord(bbs, BbsKind::none, "x", name, "x\\");
+      buildIniquityRecord(bbs.iniquityTemplate, "x", name, "x\\");
+      std::vector<std::uint8_t> record =
+          c.kind == BbsKind::iniquity         ? testing::bytesOf(bbs.iniquityTemplate)
+          : c.layout == RenegadeLayout::later ? testing::bytesOf(bbs.renegadeLaterTemplate)
+                                              : testing::bytesOf(bbs.renegadeTemplate);
+      bytes.insert(bytes.end(), record.begin(), record.end());
+    }
+    FixtureFolder folder;
+    folder.write("FILE.DAT", bytes);
+    DataFile file;
+    ASSERT_EQ(file.openReadOnly(folder.file("FILE.DAT")), 0);
+    std::vector<std::string> names;
+    RecordScan scan = forEachFileName(file, c.kind, c.layout, [&](std::uint64_t i, const Text& n) {
+      EXPECT_EQ(i, names.size());
+      names.push_back(n.str());
+    });
+    EXPECT_EQ(scan.records, 130u);
+    ASSERT_EQ(names.size(), 130u);
+    EXPECT_EQ(names[0], "F0");
+    EXPECT_EQ(names[129], "F129");
+  }
+}
+
 }  // namespace
 }  // namespace quelmark

@@ -114,7 +114,7 @@ void writeMessageBaseFile(const std::string& hostPath, BbsKind kind, std::size_t
                    bbs.renegadeLaterTemplate.bytes.end());
     } else {
       fillRenegadeTemplate(bbs.renegadeTemplate, settings);
-      // BbsKind::none leaves the serial number, which needs the open file.
+      // BbsKind::none leaves the QWK number, which needs the open file.
       buildRenegadeRecord(bbs, BbsKind::none, name, fileName, path);
       chunk.insert(chunk.end(), bbs.renegadeTemplate.bytes.begin(),
                    bbs.renegadeTemplate.bytes.end());

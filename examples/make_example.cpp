@@ -65,7 +65,7 @@ struct ExistingBase {
 };
 
 // Appends the bases to an empty message base file through the same
-// template, codec and insertion as a run, so the serial numbers and every
+// template, codec and insertion as a run, so the QWK numbers and every
 // fixed byte are what quelmark itself writes; makes the message root and
 // the bases' directories.
 void writeExistingBases(const fs::path& setup, BbsKind kind, const Text& file,
