@@ -1,5 +1,6 @@
 // Fuzzes a whole run in memory: fuzzer-chosen quelmark.ini and base.lst
-// against small real Renegade, Iniquity and GEcho files. The run goes
+// against small real Renegade (of the older builds under RG, of releases
+// 1.19 to 1.40 under RL), Iniquity and GEcho files. The run goes
 // under an overlay, so that no path a fuzzer makes up (DRIVEC=/, "..")
 // can touch the host; the checks read what the run wrote from it. After
 // every input each record the BBS files held before is there, in order,
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,9 +37,8 @@ constexpr std::uint16_t kSlots = 2;
 
 using testing::writeFuzzFile;
 
-template <std::size_t N>
-std::string_view bytesOf(const std::array<std::uint8_t, N>& bytes) {
-  return std::string_view(reinterpret_cast<const char*>(bytes.data()), N);
+std::string_view bytesOf(std::span<const std::uint8_t> bytes) {
+  return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
 std::string oldRecords(std::size_t size) {
@@ -53,6 +54,7 @@ std::string oldRecords(std::size_t size) {
 struct Board {
   std::string folder;
   std::string renegadeBases;
+  std::string laterBases;
   std::string iniquityAreas;
   std::string areaFile;
 };
@@ -66,12 +68,18 @@ const Board& board() {
     renegade.setDataDirectory("DATA");
     renegade.setMessageRoot("MSGS");
     writeFuzzFile(root / "RG" / "RENEGADE.DAT", bytesOf(renegade.bytes));
+    RenegadeConfig later(RenegadeLayout::later);
+    later.setDataDirectory("DATL");
+    later.setMessageRoot("MSGS");
+    writeFuzzFile(root / "RL" / "RENEGADE.DAT", bytesOf(later.bytes));
     IniquityConfig iniquity;
     iniquity.setDataDirectory("DATA");
     writeFuzzFile(root / "IQ" / "iniquity.dat", bytesOf(iniquity.bytes));
     b.renegadeBases = oldRecords(RenegadeAreaRecord::kSize);
+    b.laterBases = oldRecords(RenegadeLaterAreaRecord::kSize);
     b.iniquityAreas = oldRecords(IniquityAreaRecord::kSize);
     writeFuzzFile(root / "DATA" / "MBASES.DAT", b.renegadeBases);
+    writeFuzzFile(root / "DATL" / "MBASES.DAT", b.laterBases);
     writeFuzzFile(root / "DATA" / "MSGAREA.DAT", b.iniquityAreas);
     std::array<std::uint8_t, GechoAreaFileHeader::kSize> header{};
     encodeGechoHeader(GechoAreaFileHeader{6, 244, kSlots}, header);
@@ -138,6 +146,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   checkRecords(contentAfter(overlay, b.folder + "/DATA/MBASES.DAT", b.renegadeBases),
                b.renegadeBases, RenegadeAreaRecord::kSize);
+  checkRecords(contentAfter(overlay, b.folder + "/DATL/MBASES.DAT", b.laterBases), b.laterBases,
+               RenegadeLaterAreaRecord::kSize);
   checkRecords(contentAfter(overlay, b.folder + "/DATA/MSGAREA.DAT", b.iniquityAreas),
                b.iniquityAreas, IniquityAreaRecord::kSize);
   std::string area = contentAfter(overlay, b.folder + "/GE/AREAFILE.GE", b.areaFile);

@@ -29,6 +29,7 @@ seed connections_fuzz full '21:1/100.0'
 seed connections_fuzz short ' 2:250'
 seed screens_fuzz codes 'Net |09chat |17area|xy|99|-1| 7|'
 seed run_fuzz renegade 'GEN gen General\r\n:INSERTBEFORE=2\r\nNEW new News\r\n:INSERTBEFORE=END\r\nOLD old Old\r\n'
+seed run_fuzz later 'BBSSOFTWARE=RENEGADE\r\nBBSPATH=RL\r\nINSERTBEFORE=2\n--\nA a x\r\nB b y\r\n'
 seed run_fuzz iniquity 'BBSSOFTWARE=INIQUITY\r\nBBSPATH=IQ\r\nTOSSER=GECHO\r\nTOSSERPATH=GE\r\nINSERTBEFORE=1\r\nCONNECTION=1:2/3\n--\nA a x\r\n:BBSSOFTWARE=RENEGADE\r\nB b y\r\n'
 
 status=0
