@@ -58,9 +58,9 @@ void buildIniquityRecord(IniquityAreaRecord& record, const Text& description, co
                          const Text& messagePath);
 
 // Inserts the template of `kind` (for RENEGADE the one of the board's
-// layout) before record `position` (counted from
-// 1) and gives the place it took, counted from 1; nothing and 0 for
-// BbsKind::none. A position below 1 other than END stops the run with 10.
+// layout) before record `position` (counted from 1) and gives the place it
+// took, counted from 1; nothing and 0 for BbsKind::none. A position below
+// 1 other than END stops the run with 10.
 std::uint64_t insertBbsRecord(BbsState& bbs, BbsKind kind, std::int32_t position);
 
 // The end of the run: closes the file of `kind`.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <span>
 
 #include "bbs/bbs.h"
 #include "bbs/fields.h"
