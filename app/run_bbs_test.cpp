@@ -216,6 +216,11 @@ TEST(RunBbsTest, TheY2kBuildsReadTheirOwnOffsets) {
     std::string config =
         configIn(std::string(records * 9473, '\0'), kY2kPlaces, "RG\\DATA", "MSGS");
     folder.write("RG/RENEGADE.DAT", config);
+    ProcessResult report = runQuelmark(folder.path(), testing::withArgs({"--dry-run"}));
+    EXPECT_NE(report.out.find("RENEGADE.DAT: a record of 9473 bytes, the layout of the Y2K "
+                              "builds; MBASES.DAT in records of 272 bytes"),
+              std::string::npos)
+        << report.out;
     ProcessResult result = runQuelmark(folder.path());
     ASSERT_EQ(result.exitCode, 0) << result.out;
     std::string old = oldRecords(5, kMbases);
