@@ -134,7 +134,8 @@ void warnAboutBoardValues(const Run& run, std::vector<std::string>& warnings) {
     }
   }
   if (kind == BbsKind::renegade) {
-    warnAboutTheLimit(run.bbs.messageBases, RenegadeAreaRecord::kSize, kRenegadeBases, "MBASES.DAT",
+    warnAboutTheLimit(run.bbs.messageBases, messageBaseRecordSize(run.bbs.renegadeConfig.layout),
+                      kRenegadeBases, "MBASES.DAT",
                       "the board's base-number compression handles at most 2048 bases", bases,
                       warnings);
   } else {

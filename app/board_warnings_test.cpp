@@ -20,20 +20,22 @@ using testing::FixtureFolder;
 using testing::runQuelmark;
 using testing::withArgs;
 
-enum class Board { renegade, iniquity };
+enum class Board { renegade, renegadeLater, iniquity };
 
 // A board whose settings give nothing but `settings`, with `existing` records
 // of zeros in its message base file; its message root is MSGS\ (Renegade)
 // or the ECHOMAILPATH the settings give (Iniquity).
 void writeBoard(const FixtureFolder& folder, Board board, const std::string& settings,
                 const std::string& list, std::size_t existing) {
-  if (board == Board::renegade) {
-    RenegadeConfig config;
+  if (board != Board::iniquity) {
+    // Releases 1.19 to 1.40 keep 413-byte records.
+    RenegadeConfig config(board == Board::renegade ? RenegadeLayout::older : RenegadeLayout::later);
     config.setDataDirectory("RG\\DATA");
     config.setMessageRoot("MSGS");
     folder.write("RG/RENEGADE.DAT",
                  std::vector<std::uint8_t>(config.bytes.begin(), config.bytes.end()));
-    folder.write("RG/DATA/MBASES.DAT", std::string(existing * RenegadeAreaRecord::kSize, '\0'));
+    folder.write("RG/DATA/MBASES.DAT",
+                 std::string(existing * messageBaseRecordSize(config.layout), '\0'));
     folder.write("quelmark.ini", "BBSSOFTWARE=RENEGADE\r\nBBSPATH=RG\r\n" + settings);
   } else {
     IniquityConfig config;
@@ -119,6 +121,14 @@ TEST(BoardWarningsTest, EachValueABoardCannotUseAndNothingJustInside) {
        {"base 1 (A): SYSOPACS is given empty: every user is the base's sysop",
         "base 2 (B): SYSOPACS is given empty: every user is the base's sysop"}},
       {"MBASES.DAT to 2048 records", Board::renegade, "", "A A a\r\n", 2047, {}},
+      {"MBASES.DAT of 413-byte records to 2048", Board::renegadeLater, "", "A A a\r\n", 2047, {}},
+      {"MBASES.DAT of 413-byte records past 2048",
+       Board::renegadeLater,
+       "",
+       "A A a\r\nB B b\r\n",
+       2047,
+       {"the run takes MBASES.DAT to 2049 records: the board's base-number compression handles "
+        "at most 2048 bases"}},
       {"MBASES.DAT past 2048 records",
        Board::renegade,
        "",

@@ -469,14 +469,15 @@ TEST(RunBbsTest, AnIniquityRunAppendsAtTheEnd) {
 // The bases "A A a", "B B b", "C C c" on a board whose settings give nothing
 // a record holds but the key under test, so every other byte is the fixed
 // one or zero.
-std::string bareRenegadeRecord(char letter, const std::string& sysopAcs, std::uint16_t serial) {
+// `qwk`: the QWK conference number, from 1 in the empty file.
+std::string bareRenegadeRecord(char letter, const std::string& sysopAcs, std::uint16_t qwk) {
   std::string r(kMbases, '\0');
   r = place(r, 0, stored(1, std::string(1, static_cast<char>(letter + 32))));
   r = place(r, 41, stored(1, std::string(1, letter)));
   r = place(r, 50, stored(7, std::string("MSGS\\") + letter + "\\"));
   r = place(r, 154, sysopAcs);
   r = place(r, 201, word(1));
-  r = place(r, 259, word(serial));
+  r = place(r, 259, word(qwk));
   return r;
 }
 
@@ -502,25 +503,25 @@ TEST(RunBbsTest, WhatTheRecordsHoldForKeysNotGiven) {
   } cases[] = {
       // An empty sysop condition would make every user the base's sysop.
       {"SYSOPACS never given", true, "", "",
-       bareRenegadeRecord('A', stored(4, "s255"), 0) +
-           bareRenegadeRecord('B', stored(4, "s255"), 1) +
-           bareRenegadeRecord('C', stored(4, "s255"), 2)},
+       bareRenegadeRecord('A', stored(4, "s255"), 1) +
+           bareRenegadeRecord('B', stored(4, "s255"), 2) +
+           bareRenegadeRecord('C', stored(4, "s255"), 3)},
       {"SYSOPACS in quelmark.ini", true, "SYSOPACS=s200\r\n", "",
-       bareRenegadeRecord('A', stored(4, "s200"), 0) +
-           bareRenegadeRecord('B', stored(4, "s200"), 1) +
-           bareRenegadeRecord('C', stored(4, "s200"), 2)},
+       bareRenegadeRecord('A', stored(4, "s200"), 1) +
+           bareRenegadeRecord('B', stored(4, "s200"), 2) +
+           bareRenegadeRecord('C', stored(4, "s200"), 3)},
       {"SYSOPACS given empty", true, "SYSOPACS=\r\n", "",
-       bareRenegadeRecord('A', "", 0) + bareRenegadeRecord('B', "", 1) +
-           bareRenegadeRecord('C', "", 2)},
+       bareRenegadeRecord('A', "", 1) + bareRenegadeRecord('B', "", 2) +
+           bareRenegadeRecord('C', "", 3)},
       {"SYSOPACS only in an override line before B", true, "", ":SYSOPACS=s100|fs\r\n",
-       bareRenegadeRecord('A', stored(4, "s255"), 0) +
-           bareRenegadeRecord('B', stored(7, "s100|fs"), 1) +
-           bareRenegadeRecord('C', stored(4, "s255|fs"), 2)},
+       bareRenegadeRecord('A', stored(4, "s255"), 1) +
+           bareRenegadeRecord('B', stored(7, "s100|fs"), 2) +
+           bareRenegadeRecord('C', stored(4, "s255|fs"), 3)},
       {"SYSOPACS in quelmark.ini, empty in an override line before B", true, "SYSOPACS=s200\r\n",
        ":SYSOPACS=\r\n",
-       bareRenegadeRecord('A', stored(4, "s200"), 0) +
-           bareRenegadeRecord('B', stored(0, "s200"), 1) +
-           bareRenegadeRecord('C', stored(4, "s200"), 2)},
+       bareRenegadeRecord('A', stored(4, "s200"), 1) +
+           bareRenegadeRecord('B', stored(0, "s200"), 2) +
+           bareRenegadeRecord('C', stored(4, "s200"), 3)},
       // Iniquity numbers its origin lines from 1.
       {"ORIGINLINENUM never given", false, "", "",
        bareIniquityRecord('A', 1) + bareIniquityRecord('B', 1) + bareIniquityRecord('C', 1)},
