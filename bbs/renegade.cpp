@@ -260,9 +260,10 @@ std::size_t messageBaseRecordSize(RenegadeLayout layout) {
 RenegadeConfig::RenegadeConfig() : RenegadeConfig(RenegadeLayout::older) {}
 
 RenegadeConfig::RenegadeConfig(RenegadeLayout layout, std::size_t size)
-    : layout(layout), bytes(size != 0 ? size : fieldsOf(layout).size) {}
+    : layout(layout), bytes(std::max(size, fieldsOf(layout).size)) {}
 
 RenegadeConfig readRenegadeConfig(const DataFile& file, RenegadeLayout layout) {
+  // A file cut short since its length was told is a read past its end.
   RenegadeConfig config(layout, layout == RenegadeLayout::later ? file.size() : 0);
   file.readExactAt(0, config.bytes);
   return config;

@@ -43,8 +43,8 @@ struct RenegadeConfig {
   RenegadeLayout layout = RenegadeLayout::older;
   std::vector<std::uint8_t> bytes;
 
-  // Zero bytes: the older record, or one of `layout` of `size` bytes (the
-  // layout's smallest when 0). REQUIRES: size is one that layout has.
+  // Zero bytes: the older record, or one of `layout` of `size` bytes, at
+  // least the layout's smallest, so that every field lies inside it.
   RenegadeConfig();
   explicit RenegadeConfig(RenegadeLayout layout, std::size_t size = 0);
 

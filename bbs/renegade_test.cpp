@@ -287,6 +287,8 @@ TEST(RenegadeConfigTest, AnyLengthByteStaysInsideTheRecord) {
   std::fill(config.bytes.begin(), config.bytes.end(), 0xFF);
   EXPECT_EQ(config.dataDirectory().size(), 255u);
   EXPECT_EQ(config.messageRoot().size(), 255u);
+  // A record asked for shorter than its layout's still holds every field.
+  EXPECT_EQ(RenegadeConfig(RenegadeLayout::later, 100).bytes.size(), 11392u);
   for (RenegadeLayout layout : {RenegadeLayout::y2k, RenegadeLayout::later}) {
     RenegadeConfig other(layout);
     std::fill(other.bytes.begin(), other.bytes.end(), 0xFF);
