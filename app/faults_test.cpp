@@ -643,13 +643,19 @@ TEST(FaultsTest, LocksGarbageAndMessageDirectories) {
        "7: Error reading AREAFILE.GEX",
        {0, 0, 0, 0},
        nullptr},
-      // The BBS files are shared: the BBS itself keeps them open.
       {"MBASES.DAT locked by another writer",
        Package::renegade,
        lockedBy("BBS/DATA/MBASES.DAT"),
-       0,
-       "",
-       {3, 3, 3, 3},
+       7,
+       "7: Error reading MBASES.DAT",
+       {0, 0, 0, 0},
+       nullptr},
+      {"MSGAREA.DAT locked by another writer",
+       Package::iniquity,
+       lockedBy("BBS/DATA/MSGAREA.DAT"),
+       7,
+       "7: Error reading MSGAREA.DAT",
+       {0, 0, 0, 0},
        nullptr},
       {"the message root missing",
        Package::iniquity,
@@ -677,6 +683,88 @@ TEST(FaultsTest, LocksGarbageAndMessageDirectories) {
        }},
   };
   expectFaults(cases, false);
+}
+
+// --- Two runs at once ----------------------------------------------------------
+
+// A Renegade board without a tosser on drive C:, which run folders elsewhere
+// reach through DRIVEC.
+void writeSharedBoard(const FixtureFolder& board, const std::string& oldBbs) {
+  RenegadeConfig config;
+  config.setDataDirectory("C:\\BBS\\DATA");
+  config.setMessageRoot("C:\\MSGS");
+  board.write("BBS/RENEGADE.DAT", bytesOf(config.bytes));
+  board.write("BBS/DATA/MBASES.DAT", oldBbs);
+  board.makeDirectory("MSGS");
+}
+
+// A run folder on that board whose bases are named after `letter`. Its ten
+// bases hold the file for four seconds, longer than a run takes to reach it.
+void writeRunFolder(const FixtureFolder& folder, const FixtureFolder& board, char letter) {
+  folder.write("quelmark.ini",
+               "BBSSOFTWARE=RENEGADE\r\nBBSPATH=C:\\BBS\r\nINSERTBEFORE=1\r\n"
+               "DRIVEC=" +
+                   board.path() + "\r\n");
+  std::string list;
+  for (int i = 0; i < 10; ++i) {
+    std::string name = std::string(1, letter) + std::to_string(i);
+    list += name + " F" + name + " Base\r\n";
+  }
+  folder.write("base.lst", list);
+}
+
+bool lockedByAnother(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  bool locked = fd >= 0 && fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+  if (fd >= 0) ::close(fd);
+  return locked;
+}
+
+TEST(FaultsTest, ASecondRunOnTheSameBoardIsRefused) {
+  const std::string oldBbs = oldRecords(4, RenegadeAreaRecord::kSize);
+  struct Order {
+    char first, second;
+    FixtureFolder board, firstFolder, secondFolder, alone, aloneFolder;
+    Started firstRun, secondRun;
+  };
+  Order orders[2];
+  orders[0].first = orders[1].second = 'A';
+  orders[0].second = orders[1].first = 'B';
+  for (Order& order : orders) {
+    writeSharedBoard(order.board, oldBbs);
+    writeRunFolder(order.firstFolder, order.board, order.first);
+    writeRunFolder(order.secondFolder, order.board, order.second);
+    // The first run alone on a board of its own: what the shared board must hold.
+    writeSharedBoard(order.alone, oldBbs);
+    writeRunFolder(order.aloneFolder, order.alone, order.first);
+  }
+  for (Order& order : orders) order.firstRun = startQuelmark(order.firstFolder.path(), false);
+  for (Order& order : orders) {
+    // The second starts once the first has the message base file open.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!lockedByAnother(order.board.file("BBS/DATA/MBASES.DAT")) &&
+           std::chrono::steady_clock::now() < giveUp) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    order.secondRun = startQuelmark(order.secondFolder.path(), false);
+  }
+  for (Order& order : orders) {
+    SCOPED_TRACE(std::string(1, order.first) + " first");
+    Finished second = finish(order.secondRun);
+    Finished first = finish(order.firstRun);
+    int aloneStatus = 0;
+    waitpid(startRunInChild(order.aloneFolder.path(), std::nullopt), &aloneStatus, 0);
+    ASSERT_TRUE(WIFEXITED(aloneStatus) && WEXITSTATUS(aloneStatus) == 0);
+    EXPECT_TRUE(WIFEXITED(first.status) && WEXITSTATUS(first.status) == 0) << first.out;
+    EXPECT_TRUE(WIFEXITED(second.status) && WEXITSTATUS(second.status) == 7) << second.out;
+    EXPECT_EQ(errorOf(second.out), "7: Error reading MBASES.DAT") << second.out;
+    EXPECT_TRUE(readWhole(order.board.file("BBS/DATA/MBASES.DAT")) ==
+                readWhole(order.alone.file("BBS/DATA/MBASES.DAT")));
+    EXPECT_FALSE(order.board.exists(std::string("MSGS/F") + order.second + "0"));
+  }
 }
 
 // --- Killed or broken off at random moments -----------------------------------

@@ -22,9 +22,14 @@ void requireWholeRecords(std::uint64_t size, std::size_t recordSize, const char*
   if (size % recordSize != 0) refuseRecordSize(name, where);
 }
 
+// Locked as the tosser files are: a second run that shifted the same file
+// at the same time would lose and duplicate records.
 void openMessageFile(DataFile& file, const PathMap& paths, const Text& directory,
                      std::size_t recordSize, const char* name) {
-  if (file.open(paths, addTrailingBackslash(directory) + name) != 0) fatalReadError(name);
+  if (file.open(paths, addTrailingBackslash(directory) + name, DataFile::Sharing::denyWrite) !=
+      0) {
+    fatalReadError(name);
+  }
   requireWholeRecords(file.size(), recordSize, name);
 }
 
