@@ -388,9 +388,19 @@ struct Finished {
   std::string out;
 };
 
+// A run that has not ended after a minute hangs: it is killed.
 Finished finish(Started& started) {
   Finished finished;
-  waitpid(started.pid, &finished.status, 0);
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (waitpid(started.pid, &finished.status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > giveUp) {
+      ADD_FAILURE() << "the run hangs";
+      kill(started.pid, SIGKILL);
+      waitpid(started.pid, &finished.status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   std::rewind(started.out);
   char buffer[4096];
   std::size_t got;
@@ -683,6 +693,23 @@ TEST(FaultsTest, LocksGarbageAndMessageDirectories) {
        }},
   };
   expectFaults(cases, false);
+}
+
+std::function<int(const FixtureFolder&)> namedPipe(const char* relative) {
+  return [relative](const FixtureFolder& folder) {
+    fs::remove(folder.file(relative));
+    if (mkfifo(folder.file(relative).c_str(), 0644) != 0) ADD_FAILURE() << "no pipe " << relative;
+    return -1;
+  };
+}
+
+TEST(FaultsTest, NamedPipesAreRefusedAtOnce) {
+  const Counts none{0, 0, 0, 0};
+  expectFaults({{"quelmark.ini a named pipe", Package::renegade, namedPipe("quelmark.ini"), 7,
+                 "7: Error reading QUELMARK.INI", none, nullptr},
+                {"base.lst a named pipe", Package::iniquity, namedPipe("base.lst"), 7,
+                 "7: Error reading BASE.LST", none, nullptr}},
+               false);
 }
 
 // --- Two runs at once ----------------------------------------------------------

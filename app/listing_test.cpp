@@ -1,6 +1,7 @@
 #include "app/listing.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <functional>
@@ -502,6 +503,7 @@ TEST(ListingTest, TheKindComesFromTheNameOrFromKind) {
 TEST(ListingTest, AFileThatCannotBeOpened) {
   FixtureFolder folder;
   folder.makeDirectory("MBASES.DAT");
+  ASSERT_EQ(mkfifo(folder.file("AREAFILE.GE").c_str(), 0644), 0);
   struct Case {
     std::string path;
     const char* error;
@@ -509,6 +511,7 @@ TEST(ListingTest, AFileThatCannotBeOpened) {
       {folder.file("gone/MBASES.DAT"), ": Path not found\n"},
       {folder.file("MSGAREA.DAT"), ": File not found\n"},
       {folder.file("MBASES.DAT"), ": File access denied\n"},
+      {folder.file("AREAFILE.GE"), ": File access denied\n"},  // a named pipe, never waited on
   };
   for (const Case& c : cases) {
     Listing listing = listOf(c.path);

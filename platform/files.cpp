@@ -26,11 +26,14 @@ std::string withoutTrailingSlash(std::string path) {
 }
 
 // Opens an existing regular file at a host path; never creates or truncates.
+// The open does not wait, so that a named pipe or a device in the file's
+// place is refused at once rather than blocking the run for ever.
 std::int16_t openHostFile(const std::string& hostPath, int flags, int& fd) {
-  int opened = ::open(hostPath.c_str(), flags | O_CLOEXEC);
+  int opened = ::open(hostPath.c_str(), flags | O_CLOEXEC | O_NONBLOCK);
   if (opened < 0) return hostErrorCode(errno, hostPath);
   struct stat st {};
-  if (fstat(opened, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (fstat(opened, &st) != 0 || !S_ISREG(st.st_mode) ||
+      fcntl(opened, F_SETFL, fcntl(opened, F_GETFL) & ~O_NONBLOCK) != 0) {
     ::close(opened);
     return 5;
   }

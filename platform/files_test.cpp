@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -121,6 +122,20 @@ TEST(TextFileTest, OpenFailuresGiveTheHostCode) {
   EXPECT_EQ(file.open(folder.paths(), "Q:\\missing.txt"), 15);
   folder.makeDirectory("adir");
   EXPECT_EQ(file.open(folder.paths(), "adir"), 5);
+}
+
+// A named pipe would block the open until a writer came; a device is no file.
+TEST(DataFileTest, OnlyRegularFilesOpenAndNoneBlocks) {
+  FixtureFolder folder;
+  ASSERT_EQ(mkfifo(folder.file("PIPE").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("/dev/zero", folder.file("DEVICE").c_str()), 0);
+  for (const char* name : {"PIPE", "DEVICE"}) {
+    TextFile text;
+    EXPECT_EQ(text.open(folder.paths(), name), 5) << name;
+    DataFile data;
+    EXPECT_EQ(data.open(folder.paths(), name), 5) << name;
+    EXPECT_EQ(data.openReadOnly(folder.file(name)), 5) << name;
+  }
 }
 
 using testing::stopOf;
