@@ -156,17 +156,24 @@ const std::string kSysopsRecord =
                     stored(12, "MSGS\\SYSOPS\\CHAT\\"), stored(3, "s50"), 1, 0x807F});
 
 TEST(RunBbsTest, ARenegadeRunInsertsBeforeTheSecondRecord) {
-  FixtureFolder folder;
-  writeRenegadeBoard(folder);
-  ProcessResult result = runQuelmark(folder.path());
-  ASSERT_EQ(result.exitCode, 0) << result.out;
-  std::string old = oldRecords(5, kMbases);
-  EXPECT_TRUE(folder.read("RG/DATA/MBASES.DAT") ==
-              old.substr(0, kMbases) + kGeneralRecord + kSysopsRecord + old.substr(kMbases));
-  EXPECT_TRUE(folder.isDirectory("MSGS/GENERALC"));  // cut to 8.3 as DOS does
-  EXPECT_TRUE(folder.isDirectory("MSGS/SYSOPS"));
-  EXPECT_FALSE(folder.exists("REPLACED"));
-  EXPECT_EQ(folder.read("RG/RENEGADE.DAT"), renegadeConfig("RG\\DATA", "MSGS"));
+  // Also with the byte order mark that editors on other systems put first:
+  // it is no part of the first setting, nor of the first comment.
+  for (std::string start : {"", "\xEF\xBB\xBF"}) {
+    SCOPED_TRACE(start.empty() ? "plain" : "byte order mark");
+    FixtureFolder folder;
+    writeRenegadeBoard(folder);
+    folder.write("quelmark.ini", start + kRenegadeSettings);
+    folder.write("base.lst", start + kRenegadeList);
+    ProcessResult result = runQuelmark(folder.path());
+    ASSERT_EQ(result.exitCode, 0) << result.out;
+    std::string old = oldRecords(5, kMbases);
+    EXPECT_TRUE(folder.read("RG/DATA/MBASES.DAT") ==
+                old.substr(0, kMbases) + kGeneralRecord + kSysopsRecord + old.substr(kMbases));
+    EXPECT_TRUE(folder.isDirectory("MSGS/GENERALC"));  // cut to 8.3 as DOS does
+    EXPECT_TRUE(folder.isDirectory("MSGS/SYSOPS"));
+    EXPECT_FALSE(folder.exists("REPLACED"));
+    EXPECT_EQ(folder.read("RG/RENEGADE.DAT"), renegadeConfig("RG\\DATA", "MSGS"));
+  }
 }
 
 // --- Renegade's Y2K and later builds --------------------------------------

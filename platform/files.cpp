@@ -73,8 +73,7 @@ std::int16_t TextFile::open(const PathMap& map, const Text& name) {
   std::int16_t error = openExisting(map, name, O_RDONLY, fd_, hostPath);
   if (error != 0) return error;
   buffer_.resize(kTextBuffer);
-  pos_ = filled_ = 0;
-  ended_ = false;
+  rewind();
   return 0;
 }
 
@@ -126,7 +125,12 @@ bool TextFile::readLine(Text& line, Where where) {
 
 void TextFile::rewind(Where where) {
   if (fd_ < 0) raiseStop(kNotOpen, where);
-  if (::lseek(fd_, 0, SEEK_SET) < 0) raiseStop(kReadFault, where);
+  // Editors on other systems start a file with a UTF-8 byte order mark,
+  // which would otherwise be read as the first line's first characters.
+  constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+  char start[3];
+  off_t text = ::pread(fd_, start, 3, 0) == 3 && std::memcmp(start, kByteOrderMark, 3) == 0 ? 3 : 0;
+  if (::lseek(fd_, text, SEEK_SET) < 0) raiseStop(kReadFault, where);
   pos_ = filled_ = 0;
   ended_ = false;
 }

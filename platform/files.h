@@ -19,7 +19,8 @@ namespace quelmark {
 
 // A DOS text file. A line ends at CR, CR LF or a lone LF; Ctrl-Z (0x1A) or
 // the physical end ends the file; only the first 255 characters of a line
-// are kept and the rest of it is skipped.
+// are kept and the rest of it is skipped. A UTF-8 byte order mark at the
+// very start is not part of the text.
 class TextFile {
  public:
   TextFile() = default;

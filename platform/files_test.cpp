@@ -48,6 +48,12 @@ TEST(TextFileTest, LineEndsAndTheEndOfTheFile) {
        "a",
        {}},
       {std::string("a\0b\r\n", 5), {std::string("a\0b", 3)}},
+      // A UTF-8 byte order mark, only at the very start.
+      {"\xEF\xBB\xBF; c\r\nb", {"; c", "b"}},
+      {"\xEF\xBB\xBF", {}},
+      {"\xEF\xBB", {"\xEF\xBB"}},
+      {"\xEF\xBB\xBF\xEF\xBB\xBF", {"\xEF\xBB\xBF"}},
+      {"a\n\xEF\xBB\xBF", {"a", "\xEF\xBB\xBF"}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(readAllLines(folder, c.bytes), c.lines) << "bytes '" << c.bytes << "'";
@@ -102,6 +108,7 @@ TEST(TextFileTest, CrLfAcrossTheReadBufferCountsAsOneLineEnd) {
 TEST(TextFileTest, RewindReadsFromTheStartAgain) {
   FixtureFolder folder;
   folder.write("base.lst",
+               "\xEF\xBB\xBF"
                "one\r\ntwo\x1a"
                "three");
   TextFile file;
