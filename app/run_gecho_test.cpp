@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <future>
+#include <iterator>
 #include <memory>
 #include <regex>
 #include <span>
@@ -224,6 +226,42 @@ TEST(GechoRunTest, AnAreaFileLockedByAnotherWriterStopsTheRunWithCode7) {
       EXPECT_EQ(folder.read(bbs.dataFile), oldRecords(bbs)) << bbs.name;
     }
     EXPECT_FALSE(folder.exists("MSGS/NCHAT")) << bbs.name;
+  }
+}
+
+TEST(GechoRunTest, DamagedTosserFilesStopTheRunBeforeAnythingIsWritten) {
+  struct Case {
+    std::string areas, index;
+    const char* error;
+  } cases[] = {
+      {kExistingAreas + "x", kExistingIndex, "Incompatible AREAFILE.GE record size"},
+      {header(300, 244, 3) + kExistingAreas.substr(6), kExistingIndex,
+       "Incompatible AREAFILE.GE record size"},
+      {kExistingAreas, kExistingIndex + "x", "Incompatible AREAFILE.GEX record size"},
+  };
+  // All at once, each on a board of its own.
+  FixtureFolder folders[std::size(cases)];
+  std::future<testing::ProcessResult> runs[std::size(cases)];
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    writeBoard(folders[i], kBbsSetups[1]);
+    folders[i].write("GECHO/AREAFILE.GE", cases[i].areas);
+    folders[i].write("GECHO/AREAFILE.GEX", cases[i].index);
+    runs[i] = std::async(std::launch::async,
+                         [&folder = folders[i]] { return runQuelmark(folder.path()); });
+  }
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const FixtureFolder& folder = folders[i];
+    SCOPED_TRACE(c.error);
+    testing::ProcessResult result = runs[i].get();
+    EXPECT_EQ(result.exitCode, 11);
+    EXPECT_TRUE(std::regex_search(result.out, std::regex(std::string("Error #11: ") + c.error +
+                                                         " at [0-9A-F]{4}:[0-9A-F]{4}\\.")))
+        << result.out;
+    EXPECT_EQ(folder.read("GECHO/AREAFILE.GE"), c.areas);
+    EXPECT_EQ(folder.read("GECHO/AREAFILE.GEX"), c.index);
+    EXPECT_EQ(folder.read(kBbsSetups[1].dataFile), oldRecords(kBbsSetups[1]));
+    EXPECT_FALSE(folder.exists("MSGS/NCHAT"));
   }
 }
 

@@ -13,21 +13,16 @@ namespace {
 // A file whose length is not a whole number of its records is another
 // version of the format, or damaged: writing our records into such files
 // would destroy a board.
-[[noreturn]] void refuseRecordSize(const char* name, Where where = Where::current()) {
-  raiseStop(stopcode::kIncompatibleSize, Text("Incompatible ") + name + " record size", where);
-}
-
 void requireWholeRecords(std::uint64_t size, std::size_t recordSize, const char* name,
                          Where where = Where::current()) {
-  if (size % recordSize != 0) refuseRecordSize(name, where);
+  if (size % recordSize != 0) raiseIncompatibleSize(name, where);
 }
 
 // Locked as the tosser files are: a second run that shifted the same file
 // at the same time would lose and duplicate records.
 void openMessageFile(DataFile& file, const PathMap& paths, const Text& directory,
                      std::size_t recordSize, const char* name) {
-  if (file.open(paths, addTrailingBackslash(directory) + name, DataFile::Sharing::denyWrite) !=
-      0) {
+  if (file.open(paths, addTrailingBackslash(directory) + name, DataFile::Sharing::denyWrite) != 0) {
     fatalReadError(name);
   }
   requireWholeRecords(file.size(), recordSize, name);
@@ -62,7 +57,7 @@ void loadRenegadeConfig(BbsState& bbs, Settings& settings) {
   if (!layout) {
     // Shorter than the older record is a read error (100), whatever its
     // length; past it, another format.
-    if (size >= RenegadeConfig::kOlderSize) refuseRecordSize(kName);
+    if (size >= RenegadeConfig::kOlderSize) raiseIncompatibleSize(kName);
     layout = RenegadeLayout::older;
   }
   bbs.renegadeConfig = readRenegadeConfig(config, *layout);

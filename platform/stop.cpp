@@ -30,4 +30,8 @@ void fatalReadError(const Text& name) {
   raiseStop(stopcode::kReadError, Text("Error reading ") + name);
 }
 
+void raiseIncompatibleSize(const char* name, Where where) {
+  raiseStop(stopcode::kIncompatibleSize, Text("Incompatible ") + name + " record size", where);
+}
+
 }  // namespace quelmark

@@ -56,6 +56,9 @@ struct Stop {
 [[noreturn]] void raiseStop(std::int16_t code, const Text& message, Where where = Where::current());
 // "Error reading " + name, code 7, always from this one place.
 [[noreturn]] void fatalReadError(const Text& name);
+// "Incompatible " + name + " record size", code 11: a file whose length is
+// not a whole number of its records.
+[[noreturn]] void raiseIncompatibleSize(const char* name, Where where = Where::current());
 
 }  // namespace quelmark
 

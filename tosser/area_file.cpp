@@ -26,6 +26,7 @@ void openGechoFiles(GechoState& gecho, const Settings& settings) {
   openGechoIndex(gecho, settings.paths, settings.run.tosserPath);
   openGechoAreaFile(gecho, settings.paths, settings.run.tosserPath);
   checkGechoHeader(gecho);
+  checkGechoLengths(gecho);
 }
 
 void openGechoIndex(GechoState& gecho, const PathMap& paths, const Text& tosserPath) {
@@ -48,6 +49,18 @@ void checkGechoHeader(GechoState& gecho) {
   gecho.headerSize = header.headerSize;
   gecho.recordSize = header.recordSize;
   gecho.connectionSlots = header.connectionSlots;
+}
+
+// A file of another layout, or a damaged one: every area appended to it
+// would stand out of step with the areas the tosser reads.
+void checkGechoLengths(const GechoState& gecho) {
+  const std::uint64_t areaSize = std::uint64_t{gecho.recordSize} +
+                                 std::uint64_t{gecho.connectionSlots} * GechoConnectionEntry::kSize;
+  const std::uint64_t size = gecho.areaFile.size();
+  if (size < gecho.headerSize || (size - gecho.headerSize) % areaSize != 0) {
+    raiseIncompatibleSize("AREAFILE.GE");
+  }
+  if (gecho.index.size() % GechoIndexEntry::kSize != 0) raiseIncompatibleSize("AREAFILE.GEX");
 }
 
 void appendGechoArea(GechoState& gecho, const ConnectionList& connections) {

@@ -85,28 +85,29 @@ TEST(GechoAppendTest, OneAreaWithThreeSlotsAndTwoConnections) {
 }
 
 TEST(GechoAppendTest, EachAreaStartsWhereTheFileEnded) {
-  std::string existing = header(6, 244, 3) + std::string(994, '\x5A');
-  std::string existingIndex(10, '\x11');
+  std::string existing = header(6, 244, 3) + std::string(3 * 271, '\x5A');  // three areas
+  std::string existingIndex(30, '\x11');
   GechoFolder gechoFolder(existing, existingIndex);
   GechoState gecho;
   openGechoFiles(gecho, gechoFolder.settings);
   fillNetChat(gecho.areaTemplate);
   appendGechoArea(gecho, ConnectionList{});
-  EXPECT_EQ(gecho.indexEntry.recordOffset(), 1000u);
-  EXPECT_EQ(gecho.areaFile.size(), 1271u);
+  EXPECT_EQ(gecho.indexEntry.recordOffset(), 819u);
+  EXPECT_EQ(gecho.areaFile.size(), 1090u);
   appendGechoArea(gecho, ConnectionList{});
   closeGechoFiles(gecho);
 
   std::string area = netChatRecord() + std::string(27, '\0');
   EXPECT_EQ(gechoFolder.areaFile(), existing + area + area);
-  EXPECT_EQ(gechoFolder.index(), existingIndex + std::string("\0\0\0\0\0\0\xE8\x03\0\0", 10) +
-                                     std::string("\0\0\0\0\0\0\xF7\x04\0\0", 10));
+  EXPECT_EQ(gechoFolder.index(), existingIndex + std::string("\0\0\0\0\0\0\x33\x03\0\0", 10) +
+                                     std::string("\0\0\0\0\0\0\x42\x04\0\0", 10));
 }
 
 TEST(GechoAppendTest, AnAreaFileBeyondThe32BitOffsetsTakesNoArea) {
   GechoFolder gechoFolder(header(6, 244, 0));
-  std::filesystem::resize_file(gechoFolder.folder.file("GECHO/AREAFILE.GE"),
-                               std::uint64_t{1} << 32);  // sparse
+  // Sparse, and the first whole number of areas that passes 4 GiB.
+  const std::uint64_t areas = ((std::uint64_t{1} << 32) - 6) / 244 + 1;
+  std::filesystem::resize_file(gechoFolder.folder.file("GECHO/AREAFILE.GE"), 6 + areas * 244);
   GechoState gecho;
   openGechoFiles(gecho, gechoFolder.settings);
   EXPECT_EQ(stopOf([&] { appendGechoArea(gecho, ConnectionList{}); }).code, 101);
@@ -161,6 +162,45 @@ TEST(GechoHeaderTest, RefusesShortAndIncompatibleHeadersBeforeWritingAnything) {
   }
 }
 
+// The header and whole areas, and whole index entries, or nothing is written:
+// an area appended to either would be out of step with the tosser's.
+TEST(GechoHeaderTest, RefusesFilesOfPartAreasOrEntriesBeforeWritingAnything) {
+  const std::string area(244 + 2 * 9, '\x5A');
+  struct Case {
+    const char* name;
+    std::string areaFile, index;
+    const char* message;  // nullptr: accepted
+  } cases[] = {
+      {"the header and two areas", header(6, 244, 2) + area + area, std::string(20, '\0'), nullptr},
+      {"a longer header and an area", header(10, 244, 2) + "...." + area, "", nullptr},
+      {"a trailing part of an area", header(6, 244, 2) + area + "x", std::string(10, '\0'),
+       "Incompatible AREAFILE.GE record size"},
+      {"an area short of its last slot", header(6, 244, 2) + area.substr(9), "",
+       "Incompatible AREAFILE.GE record size"},
+      {"a header larger than the file", header(20, 244, 2), "",
+       "Incompatible AREAFILE.GE record size"},
+      {"a header larger than the file and an area", header(300, 244, 2) + area, "",
+       "Incompatible AREAFILE.GE record size"},
+      {"an index of 9 bytes", header(6, 244, 2), std::string(9, '\0'),
+       "Incompatible AREAFILE.GEX record size"},
+      {"an index of an entry and a part", header(6, 244, 2) + area, std::string(15, '\0'),
+       "Incompatible AREAFILE.GEX record size"},
+  };
+  for (const Case& c : cases) {
+    GechoFolder gechoFolder(c.areaFile, c.index);
+    GechoState gecho;
+    if (c.message == nullptr) {
+      openGechoFiles(gecho, gechoFolder.settings);
+      continue;
+    }
+    Stop stop = stopOf([&] { openGechoFiles(gecho, gechoFolder.settings); });
+    EXPECT_EQ(stop.code, 11) << c.name;
+    EXPECT_EQ(stop.message, c.message) << c.name;
+    EXPECT_EQ(gechoFolder.areaFile(), c.areaFile) << c.name;
+    EXPECT_EQ(gechoFolder.index(), c.index) << c.name;
+  }
+}
+
 TEST(GechoHeaderTest, AcceptedHeadersGiveAreasOfTheirRecordSizeAndSlots) {
   struct Case {
     const char* name;
@@ -172,8 +212,9 @@ TEST(GechoHeaderTest, AcceptedHeadersGiveAreasOfTheirRecordSizeAndSlots) {
       {"no slots", header(6, 244, 0), 244, 0},
       {"record size 300", header(6, 300, 2), 300, 2},
       {"a longer header", header(20, 244, 1) + std::string(14, '\x77'), 244, 1},
-      // Nothing behind the six bytes is read, however large the header says it is.
-      {"every field at its largest", header(65535, 65535, 65535), 65535, 65535},
+      // Nothing behind the six bytes is read, however large the header is.
+      {"every field at its largest", header(65535, 65535, 65535) + std::string(65529, '\x77'),
+       65535, 65535},
   };
   for (const Case& c : cases) {
     GechoFolder gechoFolder(c.bytes);

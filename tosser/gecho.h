@@ -74,7 +74,8 @@ struct GechoState {
 };
 
 // Step 9 of the run: opens the index, then the area file, both under
-// tosserPath and locked against other writers, and checks the header.
+// tosserPath and locked against other writers, and checks the header and
+// the lengths of both.
 void openGechoFiles(GechoState& gecho, const Settings& settings);
 // The three steps of openGechoFiles. A file that cannot be opened (missing,
 // or locked by another writer) stops with 7 and its name.
@@ -82,6 +83,9 @@ void openGechoIndex(GechoState& gecho, const PathMap& paths, const Text& tosserP
 void openGechoAreaFile(GechoState& gecho, const PathMap& paths, const Text& tosserPath);
 // Fewer than six bytes stop with 8, a header or record size too small with 9.
 void checkGechoHeader(GechoState& gecho);
+// After the header check: an area file that is not its header and whole
+// areas, or an index that is not whole entries, stops with 11.
+void checkGechoLengths(const GechoState& gecho);
 
 // The tosser half of filling the templates from one base's settings.
 void fillGechoTemplate(GechoAreaRecord& record, const BaseSettings& base);
