@@ -44,7 +44,7 @@ constexpr std::string_view kUsage =
     "  8    AREAFILE.GE is shorter than its header\n"
     "  9    AREAFILE.GE has an incompatible record size\n"
     "  10   an insert position below 1\n"
-    "  11   a BBS data file of an incompatible record size\n"
+    "  11   a BBS or tosser file of an incompatible record size\n"
     "  64   a command line that is not understood\n"
     "  255  the run was broken off with Ctrl-C, SIGTERM or SIGHUP\n"
     "  any other: the DOS error code of a failed file operation\n";
