@@ -712,6 +712,70 @@ TEST(FaultsTest, NamedPipesAreRefusedAtOnce) {
                false);
 }
 
+// --- A full disk --------------------------------------------------------------
+
+// Writes `bytes` leaving every page of zeros a hole, as a sparse file.
+void writeSparse(const std::string& path, const std::string& bytes) {
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, static_cast<off_t>(bytes.size())), 0);
+  for (std::size_t at = 0; at < bytes.size(); at += page) {
+    std::string_view part = std::string_view(bytes).substr(at, page);
+    if (part.find_first_not_of('\0') == std::string_view::npos) continue;
+    ASSERT_EQ(pwrite(fd, part.data(), part.size(), static_cast<off_t>(at)),
+              static_cast<ssize_t>(part.size()));
+  }
+  ::close(fd);
+}
+
+// MBASES.DAT on a file system without a free page, the board's other files
+// beside it. The program meets the full disk on its own, with every signal
+// at its default.
+TEST(FaultsTest, AFullFileSystemStopsTheShiftWithItsCode) {
+  const std::size_t size = RenegadeAreaRecord::kSize;
+  // Old records whose end lies just short of a page's: the appended copy of
+  // the last one fits only in part.
+  const Board tight{Package::renegade, 15, 3};
+  // Sparse: only its first and last records are written, the rest are holes,
+  // where the shift must write.
+  const Board sparse{Package::renegade, 1000, 3};
+  std::string sparseBbs(sparse.oldRecords * size, '\0');
+  std::string ends = oldRecords(32, size);
+  sparseBbs.replace(0, 16 * size, ends.substr(0, 16 * size));
+  sparseBbs.replace(sparseBbs.size() - 16 * size, 16 * size, ends.substr(16 * size));
+  // The failed append is cut back; the sparse file took its copy of the
+  // last record before the shift was refused, as a kill would leave it.
+  struct Case {
+    const char* label;
+    const Board& board;
+    std::string oldBbs;
+    bool extraSlot;
+  } cases[] = {{"a torn last record", tight, oldRecords(15, size), false},
+               {"a sparse file", sparse, sparseBbs, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    FixtureFolder folder;
+    testing::FullFileSystem disk(folder, "BBS/DATA");
+    if (!disk.mounted()) GTEST_SKIP() << disk.skipReason();
+    const Reference reference = referenceRun(c.board, c.oldBbs);
+    writeBoard(folder, c.board, "");
+    writeSparse(folder.file(dataFileOf(c.board.package)), c.oldBbs);
+    disk.fill();
+
+    Started started = startQuelmark(folder.path(), false);
+    Finished finished = finish(started);
+    EXPECT_TRUE(WIFEXITED(finished.status) && WEXITSTATUS(finished.status) == 101)
+        << "status " << finished.status << "\n"
+        << finished.out;
+    EXPECT_EQ(errorOf(finished.out), "101: Disk write error") << finished.out;
+    Progress progress;
+    EXPECT_TRUE(readProgress(folder, c.board, reference.before, reference.after, progress));
+    EXPECT_EQ(progress.records + progress.entries + progress.areas + progress.directories, 0u);
+    EXPECT_EQ(progress.extraSlot, c.extraSlot);
+  }
+}
+
 // --- Two runs at once ----------------------------------------------------------
 
 // A Renegade board without a tosser on drive C:, which run folders elsewhere

@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <csetjmp>
+#include <csignal>
 #include <cstring>
 
 #include "platform/stop.h"
@@ -19,6 +22,7 @@ constexpr std::size_t kTextBuffer = 64 * 1024;
 constexpr int kCtrlZ = 0x1A;
 constexpr std::int16_t kNotOpen = 103;
 constexpr std::int16_t kReadFault = 100;
+constexpr std::int16_t kWriteFault = 101;
 
 std::string withoutTrailingSlash(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
@@ -341,6 +345,103 @@ std::uint8_t* mapAligned(int fd, std::uint64_t start, std::size_t length) {
   return static_cast<std::uint8_t*>(mapped);
 }
 
+// Writing into a hole of a sparse file takes room on the disk, and through
+// a map a disk that has none answers with SIGBUS. So the holes of the range
+// are allocated first, and a full disk stops the move before anything has
+// moved. File systems that cannot allocate ahead are left to the copy.
+void allocateHoles(int fd, std::uint64_t from, std::uint64_t to, Where where) {
+  off_t hole = ::lseek(fd, static_cast<off_t>(from), SEEK_HOLE);
+  if (hole < 0 || static_cast<std::uint64_t>(hole) >= to) return;
+  int result;
+  do {
+    result = ::fallocate(fd, 0, hole, static_cast<off_t>(to) - hole);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0 && errno != EOPNOTSUPP && errno != ENOSYS)
+    raiseStop(writeErrorCode(errno), where);
+}
+
+// A page the file system cannot read or place during a copy through a map
+// (an I/O error, a full disk under a copy-on-write file system) arrives as
+// SIGBUS. While a copy runs, the handler takes the thread back out of it
+// with the address that faulted; the copy is then where a kill would have
+// left it.
+struct MappedCopy {
+  sigjmp_buf jump;
+  const std::uint8_t* mapStart = nullptr;
+  const std::uint8_t* mapEnd = nullptr;
+  const std::uint8_t* volatile pieceFrom = nullptr;  // the piece under way
+  volatile std::uint64_t pieceLength = 0;
+  const void* volatile faultAt = nullptr;
+};
+
+thread_local MappedCopy* activeCopy = nullptr;
+struct sigaction previousBusAction {};
+
+extern "C" void onBusFault(int, siginfo_t* info, void*) {
+  MappedCopy* copy = activeCopy;
+  auto at = static_cast<const std::uint8_t*>(info->si_addr);
+  if (copy != nullptr && at >= copy->mapStart && at < copy->mapEnd) {
+    copy->faultAt = at;
+    siglongjmp(copy->jump, 1);
+  }
+  // Not a fault of ours: the disposition before us takes it again.
+  sigaction(SIGBUS, &previousBusAction, nullptr);
+}
+
+// Holds the handler for the time of one move, and restores the one before.
+class BusFaultHandler {
+ public:
+  BusFaultHandler() {
+    struct sigaction action {};
+    action.sa_sigaction = onBusFault;
+    sigemptyset(&action.sa_mask);
+    // Not blocked in the handler, so that nothing is left blocked after
+    // the jump out of it.
+    action.sa_flags = SA_SIGINFO | SA_NODEFER;
+    sigaction(SIGBUS, &action, &previousBusAction);
+  }
+  ~BusFaultHandler() { sigaction(SIGBUS, &previousBusAction, nullptr); }
+  BusFaultHandler(const BusFaultHandler&) = delete;
+  BusFaultHandler& operator=(const BusFaultHandler&) = delete;
+};
+
+// The copy itself, apart from the jump's landing place, so that nothing it
+// changes is live across sigsetjmp.
+[[gnu::noinline]] void copyPieces(MappedCopy& copy, std::uint8_t* bytes, std::uint64_t low,
+                                  std::uint64_t high, std::uint64_t distance) {
+  for (std::uint64_t top = high; top > low;) {
+    std::uint64_t piece = std::min(distance, top - low);
+    copy.pieceFrom = bytes + top - piece;
+    copy.pieceLength = piece;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    std::memcpy(bytes + top - piece + distance, bytes + top - piece, piece);
+    top -= piece;
+  }
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+// Copies [low, high) of the file mapped at `bytes` (whose map spans
+// [mapStart, mapEnd)) up by `distance`, in pieces from the top down. Gives
+// 0, or the code of a fault: 100 for a piece that could not be read, 101
+// for one that could not be written.
+std::int16_t copyPiecesUp(std::uint8_t* bytes, const std::uint8_t* mapStart,
+                          const std::uint8_t* mapEnd, std::uint64_t low, std::uint64_t high,
+                          std::uint64_t distance) {
+  MappedCopy copy;
+  copy.mapStart = mapStart;
+  copy.mapEnd = mapEnd;
+  if (sigsetjmp(copy.jump, 0) != 0) {
+    activeCopy = nullptr;
+    auto at = static_cast<const std::uint8_t*>(copy.faultAt);
+    bool read = at >= copy.pieceFrom && at < copy.pieceFrom + copy.pieceLength;
+    return read ? kReadFault : kWriteFault;
+  }
+  activeCopy = &copy;
+  copyPieces(copy, bytes, low, high, distance);
+  activeCopy = nullptr;
+  return 0;
+}
+
 }  // namespace
 
 void DataFile::moveUp(std::uint64_t begin, std::uint64_t end, std::uint64_t distance, Where where) {
@@ -361,9 +462,10 @@ void DataFile::moveUp(std::uint64_t begin, std::uint64_t end, std::uint64_t dist
     settled_ = true;
     if (fdatasync(fd_) == 0) posix_fadvise(fd_, 0, 0, POSIX_FADV_DONTNEED);
   }
+  if (overlay_ == nullptr) allocateHoles(fd_, begin + distance, end + distance, where);
   // Where the file cannot be mapped, the rest goes in the same order with
   // one positioned write per piece.
-  std::uint64_t high = moveUpMapped(begin, end, distance, fileSize);
+  std::uint64_t high = moveUpMapped(begin, end, distance, fileSize, where);
   std::vector<std::uint8_t> window(std::min(moveWindow(distance), high - begin));
   while (high > begin) {
     std::uint64_t low = high - std::min<std::uint64_t>(window.size(), high - begin);
@@ -379,8 +481,9 @@ void DataFile::moveUp(std::uint64_t begin, std::uint64_t end, std::uint64_t dist
 }
 
 std::uint64_t DataFile::moveUpMapped(std::uint64_t begin, std::uint64_t end, std::uint64_t distance,
-                                     std::uint64_t fileSize) {
+                                     std::uint64_t fileSize, Where where) {
   static const std::uint64_t page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+  BusFaultHandler handler;
   const std::uint64_t fileEnd = (fileSize + page - 1) / page * page;
   for (std::uint64_t high = end; high > begin;) {
     std::uint64_t low = windowLow(begin, end, high, distance);
@@ -401,12 +504,10 @@ std::uint64_t DataFile::moveUpMapped(std::uint64_t begin, std::uint64_t end, std
     std::uint64_t writeEnd = std::min(mapEnd, (high + distance + page - 1) / page * page);
     madvise(bytes + writeStart, writeEnd - writeStart, MADV_POPULATE_WRITE);
 #endif
-    for (std::uint64_t top = high; top > low;) {
-      std::uint64_t piece = std::min(distance, top - low);
-      std::memcpy(bytes + top - piece + distance, bytes + top - piece, piece);
-      top -= piece;
-    }
+    std::int16_t fault =
+        copyPiecesUp(bytes, mapped, mapped + (mapEnd - mapStart), low, high, distance);
     munmap(mapped, mapEnd - mapStart);
+    if (fault != 0) raiseStop(fault, where);
     high = low;
   }
   return begin;

@@ -94,9 +94,10 @@ class DataFile {
 
  private:
   // Moves what it can through a map of the file; gives the offset below
-  // which nothing has moved yet (`begin` when all is done).
+  // which nothing has moved yet (`begin` when all is done). A fault of the
+  // file system in the copy stops with 100 or 101.
   std::uint64_t moveUpMapped(std::uint64_t begin, std::uint64_t end, std::uint64_t distance,
-                             std::uint64_t fileSize);
+                             std::uint64_t fileSize, Where where);
   int fd_ = -1;
   std::string hostPath_;
   // Under a dry run's overlay the file is open for reading only, and its

@@ -210,6 +210,38 @@ TEST(DataFileTest, MoveUpShiftsBytesFromTheTopDown) {
   }
 }
 
+// A sparse file on a full disk: what the move must write into a hole has no
+// room, and what it reads from one cannot be had either. Either is the
+// move's stop with its code, never a signal.
+TEST(DataFileTest, AMoveTheDiskCannotHoldStopsWithItsCode) {
+  FixtureFolder folder;
+  testing::FullFileSystem disk(folder, "DISK");
+  if (!disk.mounted()) GTEST_SKIP() << disk.skipReason();
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const std::string data(page, 'x');
+  auto writePages = [&](const char* name, std::vector<std::size_t> pages, std::size_t count) {
+    int fd = ::open(folder.file(name).c_str(), O_RDWR | O_CREAT, 0644);
+    ASSERT_EQ(ftruncate(fd, static_cast<off_t>(count * page)), 0);
+    for (std::size_t p : pages) {
+      ASSERT_EQ(pwrite(fd, data.data(), page, static_cast<off_t>(p * page)), ssize_t(page));
+    }
+    ::close(fd);
+  };
+  // The holes lie where the move writes: allocated first, and refused.
+  writePages("DISK/WRITE", {0, 4}, 5);
+  // The hole lies only where the move reads, below all it writes.
+  writePages("DISK/READ", {1, 2}, 3);
+  disk.fill();
+  const std::string writeBefore = folder.read("DISK/WRITE");
+
+  DataFile file;
+  ASSERT_EQ(file.open(folder.paths(), "DISK\\WRITE"), 0);
+  EXPECT_EQ(stopOf([&] { file.moveUp(0, 4 * page, 100); }).code, 101);
+  EXPECT_TRUE(folder.read("DISK/WRITE") == writeBefore);  // nothing moved
+  ASSERT_EQ(file.open(folder.paths(), "DISK\\READ"), 0);
+  EXPECT_EQ(stopOf([&] { file.moveUp(page - 96, 2 * page, 200); }).code, 100);
+}
+
 TEST(OverlayTest, WritesAndDirectoriesStayInMemory) {
   FixtureFolder folder;
   folder.write("DATA/MBASES.DAT", std::string("abc"));

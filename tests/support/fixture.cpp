@@ -1,11 +1,15 @@
 #include "tests/support/fixture.h"
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -91,6 +95,47 @@ PathMap FixtureFolder::paths() const {
 
 namespace {
 
+// This process's own mount namespace, whose mounts propagate nowhere; gives
+// why not where it cannot have one.
+std::string ownMountNamespace() {
+  static const std::string reason = []() -> std::string {
+    if (unshare(CLONE_NEWNS) != 0) return std::string("no mount namespace: ") + strerror(errno);
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      return std::string("mounts would propagate: ") + strerror(errno);
+    }
+    return "";
+  }();
+  return reason;
+}
+
+}  // namespace
+
+FullFileSystem::FullFileSystem(const FixtureFolder& folder, std::string_view relative)
+    : path_(folder.file(relative)) {
+  fs::create_directories(path_);
+  skipReason_ = ownMountNamespace();
+  // Sixteen pages: room enough for the small files of a test board.
+  if (mounted() && mount("tmpfs", path_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0) {
+    skipReason_ = std::string("cannot mount a tmpfs: ") + strerror(errno);
+  }
+}
+
+FullFileSystem::~FullFileSystem() {
+  if (mounted()) umount2(path_.c_str(), MNT_DETACH);
+}
+
+void FullFileSystem::fill() const {
+  if (!mounted()) return;
+  int fd = ::open((path_ + "/FILLER").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  const std::string page(4096, '\0');
+  while (fd >= 0 && ::write(fd, page.data(), page.size()) > 0) {
+  }
+  // A last page may have taken part of a write; what is left is less than a page.
+  if (fd >= 0) ::close(fd);
+}
+
+namespace {
+
 std::string drain(int fd) {
   std::string out;
   char buffer[65536];
@@ -124,8 +169,11 @@ ProcessResult runProgram(const std::string& program, const std::string& director
       for (int fd = 0; fd <= 2; ++fd) ::close(fd);
     }
     if (chdir(directory.c_str()) != 0) _exit(126);
+    for (int number = 1; number < NSIG; ++number) std::signal(number, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     if (options.fileSizeLimit) {
-      signal(SIGXFSZ, SIG_IGN);
       rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
       setrlimit(RLIMIT_FSIZE, &limit);
     }

@@ -45,10 +45,33 @@ class FixtureFolder {
   std::string path_;
 };
 
+// A tmpfs of a few pages mounted on a new directory of a fixture folder,
+// filled up so that no further page fits: a full disk. It is mounted in a
+// mount namespace of this process's own (so it shows nowhere else and goes
+// with the process) and unmounted with the object. Where this process may
+// not mount, nothing is mounted and `skipReason` says why.
+class FullFileSystem {
+ public:
+  // Mounts it on `relative` of `folder`, which must outlive it.
+  FullFileSystem(const FixtureFolder& folder, std::string_view relative);
+  ~FullFileSystem();
+  FullFileSystem(const FullFileSystem&) = delete;
+  FullFileSystem& operator=(const FullFileSystem&) = delete;
+
+  bool mounted() const { return skipReason_.empty(); }
+  const std::string& skipReason() const { return skipReason_; }
+  // Takes every free page, once the files that belong there are written.
+  void fill() const;
+
+ private:
+  std::string path_;
+  std::string skipReason_;
+};
+
 struct ProcessOptions {
   std::vector<std::string> args;
-  // RLIMIT_FSIZE for the child, with SIGXFSZ ignored so that a write past
-  // it fails with EFBIG instead of killing the child.
+  // RLIMIT_FSIZE for the child (`ulimit -f`), whose SIGXFSZ keeps its
+  // default disposition as for every child.
   std::optional<rlim_t> fileSizeLimit;
   // Standard output a pipe whose reader has gone, as when the next program
   // of a pipeline has ended.
@@ -71,7 +94,8 @@ struct ProcessResult {
 };
 
 // Runs `program` in `directory` with standard output and error captured
-// (so not a terminal) and standard input from /dev/null.
+// (so not a terminal) and standard input from /dev/null, with every signal
+// at its default disposition and none blocked, as a shell starts it.
 ProcessResult runProgram(const std::string& program, const std::string& directory,
                          const ProcessOptions& options = {});
 
