@@ -101,6 +101,9 @@ int endRun(quelmark::Run& run, quelmark::TerminalWriter& terminal, quelmark::Exi
 
 int main(int argc, char** argv) {
   using namespace quelmark;
+  // A file-size limit (ulimit -f) is a full disk: the write past it fails
+  // (101, cut back to whole records) instead of killing the run inside it.
+  std::signal(SIGXFSZ, SIG_IGN);
   reserveStandardStreams();
   Options options;
   if (std::optional<std::string> error = parseArguments(argc, argv, options)) {

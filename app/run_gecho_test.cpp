@@ -8,6 +8,7 @@
 #include <future>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <span>
 #include <string>
@@ -265,24 +266,43 @@ TEST(GechoRunTest, DamagedTosserFilesStopTheRunBeforeAnythingIsWritten) {
   }
 }
 
+// A file-size limit (ulimit -f) and a file system without a free page: each
+// leaves room for the first new area and part of the second.
 TEST(GechoRunTest, AFullDiskStopsTheRunAndLeavesOnlyWholeAreas) {
-  FixtureFolder folder;
-  writeBoard(folder, kBbsSetups[0]);
+  for (bool limit : {true, false}) {
+    SCOPED_TRACE(limit ? "a file-size limit" : "a full file system");
+    FixtureFolder folder;
+    std::optional<testing::FullFileSystem> disk;
+    testing::ProcessOptions options;
+    // On the full file system the area file ends with room in its last page.
+    std::string areas = kExistingAreas, index = kExistingIndex;
+    if (limit) {
+      options.fileSizeLimit = 600;
+    } else {
+      disk.emplace(folder, "GECHO");
+      if (!disk->mounted()) GTEST_SKIP() << disk->skipReason();
+      for (std::uint32_t k = 1; k < 14; ++k) {
+        areas += std::string(271, '\x5A');
+        index += indexEntry(6 + k * 271);
+      }
+    }
+    writeBoard(folder, kBbsSetups[0]);
+    folder.write("GECHO/AREAFILE.GE", areas);
+    folder.write("GECHO/AREAFILE.GEX", index);
+    if (disk) disk->fill();
+    auto result = runQuelmark(folder.path(), options);
 
-  // Room for the first new area and part of the second.
-  testing::ProcessOptions options;
-  options.fileSizeLimit = 600;
-  auto result = runQuelmark(folder.path(), options);
-
-  EXPECT_EQ(result.exitCode, 101) << result.out;
-  std::string areaFile = folder.read("GECHO/AREAFILE.GE");
-  EXPECT_EQ(areaFile.size(), 548u);
-  EXPECT_EQ(areaFile.substr(0, kExistingAreas.size()), kExistingAreas);
-  // The second index entry points at the end of the area file, where the
-  // area that did not fit would have begun.
-  EXPECT_EQ(folder.read("GECHO/AREAFILE.GEX"), kExistingIndex + indexEntry(277) + indexEntry(548));
-  EXPECT_TRUE(folder.isDirectory("MSGS/NCHAT"));
-  EXPECT_FALSE(folder.exists("MSGS/SHORT"));
+    EXPECT_EQ(result.exitCode, 101) << result.out;
+    const std::uint32_t end = static_cast<std::uint32_t>(areas.size());
+    std::string areaFile = folder.read("GECHO/AREAFILE.GE");
+    EXPECT_EQ(areaFile.size(), end + 271u);
+    EXPECT_EQ(areaFile.substr(0, areas.size()), areas);
+    // The second index entry points at the end of the area file, where the
+    // area that did not fit would have begun.
+    EXPECT_EQ(folder.read("GECHO/AREAFILE.GEX"), index + indexEntry(end) + indexEntry(end + 271));
+    EXPECT_TRUE(folder.isDirectory("MSGS/NCHAT"));
+    EXPECT_FALSE(folder.exists("MSGS/SHORT"));
+  }
 }
 
 }  // namespace
