@@ -356,8 +356,9 @@ void allocateHoles(int fd, std::uint64_t from, std::uint64_t to, Where where) {
   do {
     result = ::fallocate(fd, 0, hole, static_cast<off_t>(to) - hole);
   } while (result != 0 && errno == EINTR);
-  if (result != 0 && errno != EOPNOTSUPP && errno != ENOSYS)
+  if (result != 0 && errno != EOPNOTSUPP && errno != ENOSYS) {
     raiseStop(writeErrorCode(errno), where);
+  }
 }
 
 // A page the file system cannot read or place during a copy through a map
