@@ -130,7 +130,7 @@ void FullFileSystem::fill() const {
   const std::string page(4096, '\0');
   while (fd >= 0 && ::write(fd, page.data(), page.size()) > 0) {
   }
-  // A last page may have taken part of a write; what is left is less than a page.
+  // What room is left lies in the last pages of the files already there.
   if (fd >= 0) ::close(fd);
 }
 
