@@ -354,8 +354,8 @@ bool fileModesHold() {
   return hold;
 }
 
-// The real program, started in `directory` with standard output and error
-// going to one temporary file.
+// The real program, started in `directory` as a shell starts it, with
+// standard output and error going to one temporary file.
 struct Started {
   pid_t pid = -1;
   FILE* out = nullptr;
@@ -371,10 +371,7 @@ Started startQuelmark(const std::string& directory, bool asSysop) {
     dup2(in, 0);
     dup2(fileno(started.out), 1);
     dup2(fileno(started.out), 2);
-    for (int number : {SIGINT, SIGTERM, SIGHUP}) std::signal(number, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
+    testing::defaultSignals();
     if (chdir(directory.c_str()) != 0) _exit(126);
     if (asSysop && !keepToFileModes()) _exit(125);
     execl(QUELMARK_BINARY, QUELMARK_BINARY, static_cast<char*>(nullptr));
@@ -737,8 +734,8 @@ TEST(FaultsTest, AFullFileSystemStopsTheShiftWithItsCode) {
   // Old records whose end lies just short of a page's: the appended copy of
   // the last one fits only in part.
   const Board tight{Package::renegade, 15, 3};
-  // Sparse: only its first and last records are written, the rest are holes,
-  // where the shift must write.
+  // Sparse: its first and last sixteen records hold bytes, the pages of
+  // zeros between them are holes, where the shift must write.
   const Board sparse{Package::renegade, 1000, 3};
   std::string sparseBbs(sparse.oldRecords * size, '\0');
   std::string ends = oldRecords(32, size);
@@ -751,7 +748,7 @@ TEST(FaultsTest, AFullFileSystemStopsTheShiftWithItsCode) {
     const Board& board;
     std::string oldBbs;
     bool extraSlot;
-  } cases[] = {{"a torn last record", tight, oldRecords(15, size), false},
+  } cases[] = {{"the appended record torn", tight, oldRecords(15, size), false},
                {"a sparse file", sparse, sparseBbs, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

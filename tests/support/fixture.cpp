@@ -147,6 +147,13 @@ std::string drain(int fd) {
 
 }  // namespace
 
+void defaultSignals() {
+  for (int number = 1; number < NSIG; ++number) std::signal(number, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
 ProcessResult runProgram(const std::string& program, const std::string& directory,
                          const ProcessOptions& options) {
   // Output goes to temporary files, so that a large output cannot block.
@@ -169,10 +176,7 @@ ProcessResult runProgram(const std::string& program, const std::string& director
       for (int fd = 0; fd <= 2; ++fd) ::close(fd);
     }
     if (chdir(directory.c_str()) != 0) _exit(126);
-    for (int number = 1; number < NSIG; ++number) std::signal(number, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
+    defaultSignals();
     if (options.fileSizeLimit) {
       rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
       setrlimit(RLIMIT_FSIZE, &limit);

@@ -93,9 +93,14 @@ struct ProcessResult {
   std::string err;
 };
 
+// In a child about to start a program: every signal at its default
+// disposition and none blocked, as a shell starts it, whatever the test
+// process had set.
+void defaultSignals();
+
 // Runs `program` in `directory` with standard output and error captured
-// (so not a terminal) and standard input from /dev/null, with every signal
-// at its default disposition and none blocked, as a shell starts it.
+// (so not a terminal) and standard input from /dev/null, its signals as a
+// shell leaves them (defaultSignals).
 ProcessResult runProgram(const std::string& program, const std::string& directory,
                          const ProcessOptions& options = {});
 
