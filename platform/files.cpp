@@ -75,10 +75,20 @@ std::int16_t TextFile::open(const PathMap& map, const Text& name) {
   close();
   std::string hostPath;
   std::int16_t error = openExisting(map, name, O_RDONLY, fd_, hostPath);
-  if (error != 0) return error;
+  if (error == 0) startReading();
+  return error;
+}
+
+std::int16_t TextFile::openReadOnly(const std::string& hostPath) {
+  close();
+  std::int16_t error = openHostFile(hostPath, O_RDONLY, fd_);
+  if (error == 0) startReading();
+  return error;
+}
+
+void TextFile::startReading() {
   buffer_.resize(kTextBuffer);
   rewind();
-  return 0;
 }
 
 int TextFile::nextByte(Where where) {

@@ -30,6 +30,9 @@ class TextFile {
 
   // Gives 0 or the host error code; the caller decides what a failure means.
   std::int16_t open(const PathMap& map, const Text& name);
+  // Opens an existing regular file at a host path taken exactly as given;
+  // gives 0 or the host error code.
+  std::int16_t openReadOnly(const std::string& hostPath);
   bool isOpen() const { return fd_ >= 0; }
   // False at the end of the file, with `line` emptied.
   bool readLine(Text& line, Where where = Where::current());
@@ -37,6 +40,7 @@ class TextFile {
   void close();
 
  private:
+  void startReading();
   int nextByte(Where where);  // -1 at the end of the file
   int peekByte(Where where);
 

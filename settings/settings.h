@@ -100,9 +100,10 @@ struct KeyValue {
 KeyValue splitKeyValue(const Text& line);
 
 // Empties the connections, reads quelmark.ini from the current directory
-// into `settings.defaults` and `settings.run`. A file that cannot be
-// opened stops the run: code 7, "Error reading QUELMARK.INI".
-void readSettingsFile(Settings& settings);
+// (or the settings file `name`) into `settings.defaults` and `settings.run`.
+// A file that cannot be opened stops the run: code 7, "Error reading
+// QUELMARK.INI".
+void readSettingsFile(Settings& settings, const Text& name = "quelmark.ini");
 
 // DRIVEA to DRIVEZ, in any case.
 bool isDriveKey(const Text& key);

@@ -13,10 +13,10 @@ KeyValue splitKeyValue(const Text& line) {
   return KeyValue{Text(chars.substr(0, equals)), line.from(equals + 1)};
 }
 
-void readSettingsFile(Settings& settings) {
+void readSettingsFile(Settings& settings, const Text& name) {
   settings.connections.entries.clear();
   TextFile file;
-  if (file.open(settings.paths, "quelmark.ini") != 0) fatalReadError("QUELMARK.INI");
+  if (file.open(settings.paths, name) != 0) fatalReadError("QUELMARK.INI");
   settings.run.bbsKind = BbsKind::none;
   settings.run.tosserKind = TosserKind::none;
   Text line;
