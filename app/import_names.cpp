@@ -23,7 +23,8 @@ std::string keyOf(const Text& name) { return upperCase(name.first(kNameLength)).
 
 Text dosNameOf(const Text& tag) {
   Text name;
-  for (char c : upperCase(tag).view()) {
+  const Text upper = upperCase(tag);
+  for (char c : upper.view()) {
     if (name.size() == kNameLength) break;
     if (isDosNameCharacter(c)) name.push(c);
   }
