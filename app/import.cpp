@@ -11,6 +11,7 @@
 #include "bbs/listing.h"
 #include "platform/overlay.h"
 #include "platform/paths.h"
+#include "platform/stop.h"
 #include "platform/terminal.h"
 #include "settings/settings.h"
 #include "text/helpers.h"
@@ -106,7 +107,8 @@ class Importer {
   Importer(std::ostream& summary, FileNameBook& names, const Board* board)
       : summary_(summary), names_(names), board_(board) {}
 
-  // False when the list is refused; its message is written.
+  // False when the list is refused; its message is written. A list that
+  // cannot be read stops with its code.
   bool importList(const std::string& path, std::optional<ListFormat> format);
   std::vector<ImportedArea>& areas() { return areas_; }
   void writeTotals() const;
@@ -138,11 +140,7 @@ bool Importer::importList(const std::string& path, std::optional<ListFormat> for
     return false;
   }
   TextFile list;
-  if (std::int16_t error = list.openReadOnly(path); error != 0) {
-    summary_ << "quelmark-import: cannot read " << name << ": "
-             << shownSafely(runErrorText(error, Text()).view()) << '\n';
-    return false;
-  }
+  if (std::int16_t error = list.openReadOnly(path); error != 0) raiseStop(error);
   ListSurvey survey = surveyList(list);
   if (survey.fileEchoLine != 0) {
     summary_ << "quelmark-import: " << name << " is a file-echo list (line " << survey.fileEchoLine
@@ -249,10 +247,16 @@ ImportResult importLists(const ImportRequest& request, const std::string& curren
       result.exitCode = state.code & 0xFF;
       return result;
     }
-    summary << "quelmark-import: checked against the board: " << board->fileNames.size()
-            << " file names in the BBS file, " << board->tags.size()
-            << " tags in AREAFILE.GE, the message directory "
-            << shownSafely(board->settings.run.echomailPath.view()) << '\n';
+    const RunSettings& run = board->settings.run;
+    summary << "quelmark-import: checked against the board: "
+            << (run.bbsKind == BbsKind::none
+                    ? std::string("no BBS package")
+                    : std::to_string(board->fileNames.size()) + " file names in the BBS file")
+            << ", "
+            << (run.tosserKind == TosserKind::none
+                    ? std::string("no tosser")
+                    : std::to_string(board->tags.size()) + " tags in AREAFILE.GE")
+            << ", the message directory " << shownSafely(run.echomailPath.view()) << '\n';
   } else {
     summary << "quelmark-import: --no-board: nothing was checked against a board\n";
   }
@@ -268,7 +272,14 @@ ImportResult importLists(const ImportRequest& request, const std::string& curren
 
   Importer importer(summary, names, checked);
   for (const std::string& list : request.lists) {
-    if (!importer.importList(list, request.format)) {
+    bool imported = false;
+    try {
+      imported = importer.importList(list, request.format);
+    } catch (const Stop& stop) {
+      summary << "quelmark-import: cannot read " << shownSafely(list) << ": "
+              << shownSafely(runErrorText(stop.code, stop.message).view()) << '\n';
+    }
+    if (!imported) {
       result.exitCode = kImportListFailed;
       summary << "quelmark-import: nothing was written\n";
       return result;

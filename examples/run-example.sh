@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Makes the example boards in scratch/ (the bundled settings and lists, and
 # BBS and tosser files written by our own codecs), runs quelmark in each,
-# then lists with quelmark-list what the run added. The examples under
-# examples/ never change.
+# imports an echolist into the GEcho board, then lists with quelmark-list
+# what the runs added. The examples under examples/ never change.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 scratch="$top/scratch"
@@ -26,6 +26,29 @@ for i in "${!setups[@]}"; do
     read -r -p "   Enter: $next " _
   fi
 done
+
+# Joining a network on the GEcho board: the hub's echolist (a small one
+# written here) becomes base.lst, checked first with a dry run.
+echo "== gecho: quelmark-import EXAMPLE.NA > base.lst"
+printf '%s\r\n' \
+  '; EXAMPLE.NA: the echoes of an example network' \
+  '%==========================================' \
+  'NET_ANNOUNCE    Network announcements' \
+  'NET_ANNOUNCE_2  More network announcements' \
+  'net_chat        Net chat (on the board already)' \
+  'NETCHAT         Net chat without the underscore' \
+  'MY_BBS_ADS' > "$scratch/gecho/EXAMPLE.NA"
+(
+  cd "$scratch/gecho"
+  "$top/build/quelmark-import" EXAMPLE.NA > base.lst
+  cat base.lst
+  echo "== gecho: quelmark --dry-run"
+  "$top/build/quelmark" --dry-run
+  echo "== gecho: quelmark --no-pause"
+  "$top/build/quelmark" --no-pause > /dev/null
+  echo "== gecho: quelmark-import EXAMPLE.NA again: every area is on the board"
+  "$top/build/quelmark-import" EXAMPLE.NA
+) || echo "the import ended with exit code $?"
 
 for setup in basic renegade renegade-later iniquity gecho; do
   echo "== $setup: the files after the run"
