@@ -10,7 +10,7 @@ seconds=${1:-20}
 keep=${2:-}
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build-fuzz"
-targets=(number_fuzz baselist_fuzz settings_file_fuzz connections_fuzz screens_fuzz run_fuzz)
+targets=(number_fuzz baselist_fuzz settings_file_fuzz connections_fuzz screens_fuzz run_fuzz import_fuzz)
 
 CXX=clang++ cmake -S "$top" -B "$build" -DQUELMARK_FUZZ=ON -DQUELMARK_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -28,6 +28,9 @@ seed settings_file_fuzz ini 'BBSSOFTWARE=renegade\r\nAKA=0\r\nMAXMESSAGES=$1F4\r
 seed connections_fuzz full '21:1/100.0'
 seed connections_fuzz short ' 2:250'
 seed screens_fuzz codes 'Net |09chat |17area|xy|99|-1| 7|'
+seed import_fuzz na '; echoes\r\n%%===\r\nFSX_GEN\tGeneral chat \r\nfsx_gen again\rADS\n'
+seed import_fuzz fileecho 'Area FILES 0 ! Files\r\n'
+seed import_fuzz areas 'My BBS ! Sysop\r\n; c\r\nC:\\MSGS\\GEN GENERAL 2:250/1\r\n$C:\\SQ\\N net_news\r\n#C:\\P PASS\r\nP PASS2\r\n'
 seed run_fuzz renegade 'GEN gen General\r\n:INSERTBEFORE=2\r\nNEW new News\r\n:INSERTBEFORE=END\r\nOLD old Old\r\n'
 seed run_fuzz later 'BBSSOFTWARE=RENEGADE\r\nBBSPATH=RL\r\nINSERTBEFORE=2\n--\nA a x\r\nB b y\r\n'
 seed run_fuzz iniquity 'BBSSOFTWARE=INIQUITY\r\nBBSPATH=IQ\r\nTOSSER=GECHO\r\nTOSSERPATH=GE\r\nINSERTBEFORE=1\r\nCONNECTION=1:2/3\n--\nA a x\r\n:BBSSOFTWARE=RENEGADE\r\nB b y\r\n'
