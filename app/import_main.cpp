@@ -72,10 +72,10 @@ std::optional<std::string> parseArguments(int argc, char** argv, Options& option
   return std::nullopt;
 }
 
-// Bytes for a file as they are; on a terminal shown safely, so that no
-// byte of a list can make a control sequence there.
-bool writeOut(const std::string& bytes, bool terminal) {
-  std::string shown = terminal ? quelmark::shownSafely(bytes) : bytes;
+// One line: for a file its bytes as they are; on a terminal shown safely,
+// so that no byte of a list can make a control sequence there.
+bool writeLine(const std::string& line, bool terminal) {
+  std::string shown = (terminal ? quelmark::shownSafely(line) : line) + "\n";
   return std::fwrite(shown.data(), 1, shown.size(), stdout) == shown.size();
 }
 
@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
   const bool terminal = isatty(STDOUT_FILENO) == 1;
   bool written = true;
   for (const ImportedArea& area : result.areas) {
-    written = written && writeOut(baseListLine(area) + "\n", terminal);
+    written = written && writeLine(baseListLine(area), terminal);
   }
   if (!written || std::fflush(stdout) != 0) {
     std::cerr << "quelmark-import: the lines could not all be written to standard output\n";

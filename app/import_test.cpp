@@ -3,6 +3,7 @@
 #include "app/import.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <map>
@@ -445,6 +446,25 @@ TEST(ImportProgramTest, AnyBytesGiveOnlyRealAreasAndNoControlCharacter) {
   EXPECT_EQ(longLine.out, "LONG LONG " + std::string(40, 'x') + "\nNEXT NEXT next\n");
   // Nothing but what the program was given.
   EXPECT_EQ(folder.snapshot().size(), 5u);
+}
+
+// A byte beyond ASCII goes to a file as it is, and to a terminal as its
+// glyph: 0x9B would be a control sequence introducer there.
+TEST(ImportProgramTest, OnATerminalEveryByteShowsAsItsGlyph) {
+  const char* const script = "/usr/bin/script";  // util-linux: runs a command on a terminal
+  if (access(script, X_OK) != 0) GTEST_SKIP() << "no " << script;
+  FixtureFolder folder;
+  folder.write("U.NA", "CAFE caf\x82 \x9b[31m x\r\n");
+  auto toFile = testing::runProgram(QUELMARK_IMPORT_BINARY, folder.path(),
+                                    testing::withArgs({"--no-board", "U.NA"}));
+  EXPECT_EQ(toFile.out, "CAFE CAFE caf\x82 \x9b[31m x\n");
+  auto onTerminal = testing::runProgram(
+      script, folder.path(),
+      testing::withArgs(
+          {"-qec", std::string("'") + QUELMARK_IMPORT_BINARY + "' --no-board U.NA 2>/dev/null",
+           "/dev/null"}));
+  EXPECT_EQ(onTerminal.exitCode, 0);
+  EXPECT_EQ(onTerminal.out, "CAFE CAFE caf\xC3\xA9 \xC2\xA2[31m x\r\n");
 }
 
 TEST(ImportProgramTest, CommandLine) {
