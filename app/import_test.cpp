@@ -3,9 +3,11 @@
 #include "app/import.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <sstream>
@@ -404,6 +406,7 @@ TEST(ImportProgramTest, AnyBytesGiveOnlyRealAreasAndNoControlCharacter) {
   folder.write("LONG", "LONG " + std::string(100000, 'x') + "\r\nNEXT next\r\n");
   folder.write("ESC\x1b[2J", "E e\r\n");
   folder.makeDirectory("DIR");
+  ASSERT_EQ(mkfifo(folder.file("FIFO").c_str(), 0600), 0);  // no writer: opening it must not wait
   auto clean = [](const std::string& bytes) {
     return std::none_of(bytes.begin(), bytes.end(), [](char c) {
       unsigned char byte = static_cast<unsigned char>(c);
@@ -414,10 +417,15 @@ TEST(ImportProgramTest, AnyBytesGiveOnlyRealAreasAndNoControlCharacter) {
     std::vector<std::string> args;
     int exitCode;
   } cases[] = {
-      {{"--no-board", "NOISE"}, 0},        {{"--no-board", "NUL"}, 0},
-      {{"--no-board", "LONG"}, 0},         {{"--no-board", "DIR"}, 1},
-      {{"--no-board", "MISSING"}, 1},      {{"--no-board", "ESC\x1b[2J"}, 0},
-      {{"--no-board", "\x1b]0;x\x07"}, 1}, {{"--format", "\x1b[2J", "NOISE"}, 64},
+      {{"--no-board", "NOISE"}, 0},
+      {{"--no-board", "NUL"}, 0},
+      {{"--no-board", "LONG"}, 0},
+      {{"--no-board", "DIR"}, 1},
+      {{"--no-board", "FIFO"}, 1},
+      {{"--no-board", "MISSING"}, 1},
+      {{"--no-board", "ESC\x1b[2J"}, 0},
+      {{"--no-board", "\x1b]0;x\x07"}, 1},
+      {{"--format", "\x1b[2J", "NOISE"}, 64},
   };
   for (const Case& c : cases) {
     auto result =
@@ -445,6 +453,7 @@ TEST(ImportProgramTest, AnyBytesGiveOnlyRealAreasAndNoControlCharacter) {
                                       testing::withArgs({"--no-board", "LONG"}));
   EXPECT_EQ(longLine.out, "LONG LONG " + std::string(40, 'x') + "\nNEXT NEXT next\n");
   // Nothing but what the program was given.
+  std::filesystem::remove(folder.file("FIFO"));  // reading it would wait
   EXPECT_EQ(folder.snapshot().size(), 5u);
 }
 
