@@ -393,14 +393,7 @@ TEST(ImportFlowTest, ABoardThatCannotBeReadStopsAsARunWould) {
 // nothing that a terminal would take as a control character.
 TEST(ImportProgramTest, AnyBytesGiveOnlyRealAreasAndNoControlCharacter) {
   FixtureFolder folder;
-  std::string noise;
-  std::uint32_t state = 12345;
-  for (int i = 0; i < 200000; ++i) {
-    state = state * 1103515245u + 12345u;
-    char byte = static_cast<char>(state >> 24);
-    noise.push_back(byte == '\x1A' ? 'Z' : byte);  // a Ctrl-Z would end the list
-  }
-  folder.write("NOISE", noise);
+  folder.write("NOISE", testing::noiseBytes(200000));
   const char nul[] = "AREA\0ONE x\r\n\0\0\0\r\nGOOD d\0e\x1b[31m\r\n";
   folder.write("NUL", std::string(nul, sizeof nul - 1));
   folder.write("LONG", "LONG " + std::string(100000, 'x') + "\r\nNEXT next\r\n");

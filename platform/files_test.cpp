@@ -75,13 +75,7 @@ TEST(TextFileTest, KeepsTheFirst255CharactersOfALine) {
 
 TEST(TextFileTest, ArbitraryBytesAreReadByTheSameRules) {
   FixtureFolder folder;
-  std::string bytes;
-  std::uint32_t seed = 12345;
-  for (int i = 0; i < 300000; ++i) {
-    seed = seed * 1103515245u + 12345u;
-    char c = static_cast<char>(seed >> 24);
-    bytes.push_back(c == 0x1A ? 'z' : c);  // keep the whole file in play
-  }
+  std::string bytes = testing::noiseBytes(300000);
   auto lines = readAllLines(folder, bytes);
   std::size_t ends = 0;
   for (std::size_t i = 0; i < bytes.size(); ++i) {

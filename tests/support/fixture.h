@@ -68,6 +68,19 @@ class FullFileSystem {
   std::string skipReason_;
 };
 
+// `count` pseudo-random bytes, the same ones every time, without a Ctrl-Z
+// (which would end a text file early and leave the rest unread).
+inline std::string noiseBytes(std::size_t count) {
+  std::string bytes;
+  std::uint32_t seed = 12345;
+  for (std::size_t i = 0; i < count; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    char c = static_cast<char>(seed >> 24);
+    bytes.push_back(c == 0x1A ? 'z' : c);
+  }
+  return bytes;
+}
+
 struct ProcessOptions {
   std::vector<std::string> args;
   // RLIMIT_FSIZE for the child (`ulimit -f`), whose SIGXFSZ keeps its
