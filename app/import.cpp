@@ -75,11 +75,7 @@ std::string shownLine(const Text& line) {
 
 // Why a tag cannot go to the tosser, or nothing.
 std::optional<std::string_view> tagFault(const Text& tag) {
-  char first = tag[0];
-  if (!((first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z') ||
-        (first >= '0' && first <= '9'))) {
-    return "the tag does not begin with a letter or a digit";
-  }
+  if (!isTagStart(tag[0])) return "the tag does not begin with a letter or a digit";
   for (std::size_t i = 0; i < tag.size(); ++i) {
     if (tag.byteAt(i) <= ' ' || tag.byteAt(i) >= 0x7F) {
       return "the tag holds a character a tag cannot hold";

@@ -10,10 +10,6 @@ namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-bool isLetterOrDigit(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
-
 // The fields of a line, split at runs of blanks and tabs.
 std::vector<std::string_view> fieldsOf(std::string_view line) {
   std::vector<std::string_view> fields;
@@ -79,7 +75,7 @@ ListLine readNaLine(ListLine line) {
   std::string_view text = line.text.view();
   char first = firstNonBlank(text);
   if (first == '\0') return line;
-  if (!isLetterOrDigit(first)) {
+  if (!isTagStart(first)) {
     line.kind = ListLine::Kind::comment;
     return line;
   }
@@ -116,6 +112,10 @@ ListLine readAreasBbsLine(ListLine line, bool& systemLineSeen) {
 }
 
 }  // namespace
+
+bool isTagStart(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
 
 std::optional<ListFormat> listFormatOfWord(std::string_view word) {
   if (word == "na") return ListFormat::na;

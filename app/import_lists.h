@@ -16,6 +16,9 @@ namespace quelmark {
 
 enum class ListFormat : std::uint8_t { na, areasBbs };
 
+// A tag begins with a letter or a digit (ASCII).
+bool isTagStart(char c);
+
 // "na" or "areas-bbs".
 std::optional<ListFormat> listFormatOfWord(std::string_view word);
 // "a .NA echolist" or "an AREAS.BBS".

@@ -78,7 +78,9 @@ TEST(ImportListTest, EveryLineFormOfBothFormats) {
        "; AREAS.BBS of the node\r\nMy BBS ! Sam Sysop\r\n; areas\r\n"
        "C:\\MSGS\\GEN GENERAL 2:250/1 2:250/7\r\n$C:\\SQUISH\\NEWS net_news 2:250/1\r\n"
        "#C:\\PASS\\THRU PASSTHRU 2:250/1\r\nP PASSED 2:250/1\r\nC:\\MSGS\\ALONE\r\n"
-       "\t/msgs/local LOCAL\r\n",
+       "\t/msgs/local LOCAL\r\n"
+       // Tags that base.lst would read as an override line and a comment.
+       "C:\\MSGS\\X :ACS=s0\r\nC:\\MSGS\\Y ;Y\r\n",
        {"GENERAL GENERAL GENERAL", "NET_NEWS NET_NEWS net_news", "LOCAL LOCAL LOCAL"}},
   };
   for (const Case& c : cases) {
