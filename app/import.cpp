@@ -9,6 +9,7 @@
 #include "app/import_names.h"
 #include "bbs/bbs.h"
 #include "bbs/listing.h"
+#include "platform/directory.h"
 #include "platform/overlay.h"
 #include "platform/paths.h"
 #include "platform/stop.h"
@@ -97,6 +98,44 @@ Text descriptionOf(const Text& written, const Text& tag, bool& cut) {
   while (!description.empty() && description.back() == ' ') description.popBack();
   return description.empty() ? tag : description;
 }
+
+// The entries of the directories that message directories are made in,
+// each listed once, so that a name is looked up in a set and not on disk.
+class MessageDirectories {
+ public:
+  explicit MessageDirectories(const PathMap& paths) : paths_(paths) {}
+
+  // Whether the directory that a run makes for the file name `name` under
+  // `echomailPath` exists already, without regard to case. False where the
+  // message path is cut (at 40 characters, or to 8.3 where the path lacks
+  // its backslash): that directory is not the name's own, the next number's
+  // would be the same one, and the dry run warns of such a path.
+  bool holds(const Text& echomailPath, const Text& name) {
+    const Text directory = stripTrailingBackslash(buildMessagePath(echomailPath, name));
+    std::string_view path = directory.view();
+    std::string_view parent;
+    std::string_view leaf = path;
+    if (std::size_t separator = path.find_last_of("\\/"); separator != std::string_view::npos) {
+      parent = path.substr(0, separator == 0 ? 1 : separator);  // \NAME is in \ itself
+      leaf = path.substr(separator + 1);
+    } else if (path.size() >= 2 && path[1] == ':') {
+      parent = path.substr(0, 2);  // C:NAME, in the drive's own directory
+      leaf = path.substr(2);
+    }
+    if (!leaf.ends_with(name.view()) || cutToDosName(leaf) != leaf) return false;
+    auto [listing, fresh] = listings_.try_emplace(std::string(parent));
+    if (fresh) {
+      for (const std::string& entry : directoryEntries(paths_, Text(parent))) {
+        listing->second.insert(upperCase(Text(entry)).str());
+      }
+    }
+    return listing->second.contains(upperCase(Text(leaf)).str());
+  }
+
+ private:
+  const PathMap& paths_;
+  std::map<std::string, std::set<std::string>> listings_;
+};
 
 class Importer {
  public:
@@ -258,11 +297,9 @@ ImportResult importLists(const ImportRequest& request, const std::string& curren
   }
 
   const Board* checked = request.useBoard ? board.get() : nullptr;
+  MessageDirectories directories(board->settings.paths);
   FileNameBook names([&](const Text& name) {
-    if (checked == nullptr) return false;
-    const Settings& settings = checked->settings;
-    Text directory = buildMessagePath(settings.run.echomailPath, name);
-    return fileExists(settings.paths, stripTrailingBackslash(directory));
+    return checked != nullptr && directories.holds(checked->settings.run.echomailPath, name);
   });
   for (const Text& name : board->fileNames) names.take(name);
 

@@ -1,5 +1,6 @@
 #include "app/import_names.h"
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 
@@ -43,9 +44,10 @@ bool FileNameBook::taken(const Text& name) const {
 Text FileNameBook::claim(const Text& tag) {
   const Text own = dosNameOf(tag);
   Text name = own;
-  for (std::uint32_t number = 1; name.empty() || taken(name); ++number) {
-    std::string digits = std::to_string(number);
-    name = own.first(kNameLength - digits.size()) + digits;
+  std::uint32_t& number = nextNumber_.try_emplace(own.str(), 1).first->second;
+  while (name.empty() || taken(name)) {
+    std::string digits = std::to_string(number++);
+    name = own.first(kNameLength - std::min(digits.size(), kNameLength)) + digits;
   }
   take(name);
   return name;

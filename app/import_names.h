@@ -3,7 +3,9 @@
 #ifndef QUELMARK_APP_IMPORT_NAMES_H_
 #define QUELMARK_APP_IMPORT_NAMES_H_
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 
@@ -35,6 +37,9 @@ class FileNameBook {
  private:
   std::set<std::string> names_;
   std::function<bool(const Text&)> onBoard_;
+  // The number to try first for each tag's own name: every lower one was
+  // taken when it was last claimed, and names are never given back.
+  std::map<std::string, std::uint32_t> nextNumber_;
 };
 
 }  // namespace quelmark

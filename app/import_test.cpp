@@ -213,6 +213,38 @@ TEST(ImportNamesTest, NamesAreUniqueInTheirFirstEightCharactersWithoutCase) {
   }
 }
 
+TEST(ImportNamesTest, TheMessageDirectoryIsTheOneARunMakesTheDirectoriesIn) {
+  const std::string longRoot(37, 'D');
+  struct Case {
+    const char* name;
+    std::string settings;
+    std::string directory;  // that exists already
+    std::string list;
+    std::string line;
+  } cases[] = {
+      {"below the echomail path", "ECHOMAILPATH=MSGS\\", "MSGS/ads", "ADS x", "ADS ADS1 x"},
+      {"an echomail path without its backslash", "ECHOMAILPATH=MSGS", "msgsads", "ADS x",
+       "ADS ADS1 x"},
+      {"the root of a drive", "DRIVEC=.\r\nECHOMAILPATH=\\", "ads", "ADS x", "ADS ADS1 x"},
+      {"a drive without a path", "DRIVEC=sub\r\nECHOMAILPATH=C:", "sub/Ads", "ADS x", "ADS ADS1 x"},
+      // Every number would give the same directory: no number helps.
+      {"a message path cut at 40", "ECHOMAILPATH=" + longRoot + "\\", longRoot + "/AD", "ADS x",
+       "ADS ADS x"},
+      {"a directory cut to 8.3", "ECHOMAILPATH=MSGS", "MSGSFSX_", "FSX_GENERAL x",
+       "FSX_GENERAL FSX_GENE x"},
+  };
+  for (const Case& c : cases) {
+    FixtureFolder folder;
+    folder.write("quelmark.ini", c.settings + "\r\n");
+    folder.makeDirectory(c.directory);
+    folder.write("LIST", c.list + "\r\n");
+    Imported imported = importInProcess(folder, {"LIST"}, std::nullopt, true);
+    EXPECT_EQ(imported.exitCode, 0) << c.name << "\n" << imported.summary;
+    EXPECT_EQ(imported.lines, std::vector<std::string>{c.line}) << c.name << "\n"
+                                                                << imported.summary;
+  }
+}
+
 // A board of `bbs` with GEcho: two records in the BBS file (FSX_GENE and
 // ADS, in other case), one area in AREAFILE.GE (fsx_bbs), and a message
 // directory that already has an entry fsx_gen1 of no base.
