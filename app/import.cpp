@@ -47,14 +47,12 @@ void readBoard(Board& board, const Text& settingsName) {
   openBbsFiles(*bbs, settings);
   if (settings.run.tosserKind == TosserKind::gecho) openGechoFiles(*gecho, settings);
 
-  if (settings.run.bbsKind == BbsKind::renegade) {
-    forEachRenegadeRecord(bbs->messageBases, [&](std::uint64_t, const RenegadeAreaRecord& record) {
-      board.fileNames.push_back(record.fileName());
-    });
-  } else if (settings.run.bbsKind == BbsKind::iniquity) {
-    forEachIniquityRecord(bbs->messageAreas, [&](std::uint64_t, const IniquityAreaRecord& record) {
-      board.fileNames.push_back(record.fileName());
-    });
+  if (settings.run.bbsKind != BbsKind::none) {
+    const DataFile& file =
+        settings.run.bbsKind == BbsKind::renegade ? bbs->messageBases : bbs->messageAreas;
+    forEachFileName(
+        file, settings.run.bbsKind, bbs->renegadeConfig.layout,
+        [&](std::uint64_t, const Text& fileName) { board.fileNames.push_back(fileName); });
   }
   if (settings.run.tosserKind == TosserKind::gecho) {
     GechoAreaFileHeader header{gecho->headerSize, gecho->recordSize, gecho->connectionSlots};

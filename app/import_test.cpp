@@ -14,7 +14,6 @@
 
 #include "app/baselist.h"
 #include "app/import_names.h"
-#include "bbs/bbs.h"
 #include "bbs/listing.h"
 #include "tests/support/fixture.h"
 #include "text/helpers.h"
@@ -245,52 +244,51 @@ TEST(ImportNamesTest, TheMessageDirectoryIsTheOneARunMakesTheDirectoriesIn) {
   }
 }
 
-// A board of `bbs` with GEcho: two records in the BBS file (FSX_GENE and
-// ADS, in other case), one area in AREAFILE.GE (fsx_bbs), and a message
-// directory that already has an entry fsx_gen1 of no base.
-void writeBoard(const FixtureFolder& folder, BbsKind kind) {
-  const bool renegade = kind == BbsKind::renegade;
+// The boards of the whole-path tests, each with GEcho.
+struct BoardSetup {
+  const char* name;
+  BbsKind kind;
+  RenegadeLayout layout;  // of a Renegade board
+  const char* bbsFile;
+};
+
+const BoardSetup kBoards[] = {
+    {"Renegade", BbsKind::renegade, RenegadeLayout::older, "RG/DATA/MBASES.DAT"},
+    {"Renegade of the later builds", BbsKind::renegade, RenegadeLayout::later,
+     "RG/DATA/MBASES.DAT"},
+    {"Iniquity", BbsKind::iniquity, RenegadeLayout::older, "IQ/DATA/MSGAREA.DAT"},
+};
+
+// A board with three bases, added by a run: file names fsx_gene, Ads and
+// FSXBBS, tags OLD_GEN, OLD_ADS and FSX_BBS; and a message directory that
+// also has an entry fsx_gen1 of no base.
+void writeBoard(const FixtureFolder& folder, const BoardSetup& board) {
+  const bool renegade = board.kind == BbsKind::renegade;
   folder.write("quelmark.ini",
                std::string("TOSSER=GECHO\r\nTOSSERPATH=gecho\r\nCONNECTION=2:250/1\r\n") +
                    (renegade ? "BBSSOFTWARE=RENEGADE\r\nBBSPATH=rg\r\n"
                              : "BBSSOFTWARE=INIQUITY\r\nBBSPATH=iq\r\nECHOMAILPATH=MSGS\\\r\n"));
-  folder.makeDirectory("MSGS/fsx_gen1");
-  BbsState bbs;
-  std::string records;
-  for (const char* fileName : {"fsx_gene", "Ads"}) {
-    Text path = buildMessagePath("MSGS\\", fileName);
-    // Without the serial number, which would need MBASES.DAT open.
-    buildRenegadeRecord(bbs, BbsKind::none, "An old base", fileName, path);
-    buildIniquityRecord(bbs.iniquityTemplate, "An old base", fileName, path);
-    records +=
-        renegade
-            ? std::string(bbs.renegadeTemplate.bytes.begin(), bbs.renegadeTemplate.bytes.end())
-            : std::string(bbs.iniquityTemplate.bytes.begin(), bbs.iniquityTemplate.bytes.end());
-    folder.makeDirectory("MSGS/" + std::string(fileName));
-  }
   if (renegade) {
-    RenegadeConfig config;
+    RenegadeConfig config(board.layout);
     config.setDataDirectory("RG\\DATA");
     config.setMessageRoot("MSGS");
-    folder.write("RG/RENEGADE.DAT", std::string(config.bytes.begin(), config.bytes.end()));
-    folder.write("RG/DATA/MBASES.DAT", records);
+    folder.write("RG/RENEGADE.DAT", config.bytes);
   } else {
     IniquityConfig config;
     config.setDataDirectory("IQ\\DATA\\");
     folder.write("IQ/iniquity.dat", std::string(config.bytes.begin(), config.bytes.end()));
-    folder.write("IQ/DATA/MSGAREA.DAT", records);
   }
+  folder.write(board.bbsFile, std::string());
   std::array<std::uint8_t, GechoAreaFileHeader::kSize> header{};
   encodeGechoHeader({GechoAreaFileHeader::kSize, GechoAreaRecord::kSize, 2}, header);
   folder.write("gecho/AREAFILE.GE", std::string(header.begin(), header.end()));
   folder.write("gecho/AREAFILE.GEX", std::string());
-  GechoState gecho;
-  openGechoIndex(gecho, folder.paths(), "gecho\\");
-  openGechoAreaFile(gecho, folder.paths(), "gecho\\");
-  checkGechoHeader(gecho);
-  fillGechoBase(gecho.areaTemplate, "fsx_bbs", "BBS talk", "MSGS\\FSXBBS\\", 'A');
-  appendGechoArea(gecho, ConnectionList{});
-  closeGechoFiles(gecho);
+  folder.makeDirectory("MSGS/fsx_gen1");
+  folder.write(
+      "base.lst",
+      "OLD_GEN fsx_gene An old base\r\nOLD_ADS Ads Another\r\nfsx_bbs FSXBBS BBS talk\r\n");
+  auto run = testing::runQuelmark(folder.path(), testing::withArgs({"--no-pause"}));
+  ASSERT_EQ(run.exitCode, 0) << board.name << "\n" << run.out;
 }
 
 const char* const kEcholist =
@@ -307,21 +305,13 @@ struct BoardContent {
   std::map<std::string, int> tags;
 };
 
-BoardContent readBoardContent(const FixtureFolder& folder, BbsKind kind) {
+BoardContent readBoardContent(const FixtureFolder& folder, const BoardSetup& board) {
   BoardContent content;
   DataFile bbsFile;
-  EXPECT_EQ(bbsFile.openReadOnly(folder.file(kind == BbsKind::renegade ? "RG/DATA/MBASES.DAT"
-                                                                       : "IQ/DATA/MSGAREA.DAT")),
-            0);
-  if (kind == BbsKind::renegade) {
-    forEachRenegadeRecord(bbsFile, [&](std::uint64_t, const RenegadeAreaRecord& record) {
-      content.fileNames.push_back(record.fileName().str());
-    });
-  } else {
-    forEachIniquityRecord(bbsFile, [&](std::uint64_t, const IniquityAreaRecord& record) {
-      content.fileNames.push_back(record.fileName().str());
-    });
-  }
+  EXPECT_EQ(bbsFile.openReadOnly(folder.file(board.bbsFile)), 0);
+  forEachFileName(bbsFile, board.kind, board.layout, [&](std::uint64_t, const Text& fileName) {
+    content.fileNames.push_back(fileName.str());
+  });
   DataFile areaFile;
   EXPECT_EQ(areaFile.openReadOnly(folder.file("gecho/AREAFILE.GE")), 0);
   forEachGechoArea(areaFile, {6, 244, 2},
@@ -331,10 +321,10 @@ BoardContent readBoardContent(const FixtureFolder& folder, BbsKind kind) {
 }
 
 TEST(ImportFlowTest, FromTheEcholistToTheBoardAndNothingTheSecondTime) {
-  for (BbsKind kind : {BbsKind::renegade, BbsKind::iniquity}) {
-    const char* name = kind == BbsKind::renegade ? "Renegade" : "Iniquity";
+  for (const BoardSetup& setup : kBoards) {
+    const char* name = setup.name;
     FixtureFolder folder;
-    writeBoard(folder, kind);
+    writeBoard(folder, setup);
     folder.write("FSXNET.NA", std::string(kEcholist));
     auto imported = testing::runProgram(QUELMARK_IMPORT_BINARY, folder.path(),
                                         testing::withArgs({"FSXNET.NA"}));
@@ -355,7 +345,7 @@ TEST(ImportFlowTest, FromTheEcholistToTheBoardAndNothingTheSecondTime) {
     auto run = testing::runQuelmark(folder.path(), testing::withArgs({"--no-pause"}));
     ASSERT_EQ(run.exitCode, 0) << name << "\n" << run.out;
 
-    BoardContent board = readBoardContent(folder, kind);
+    BoardContent board = readBoardContent(folder, setup);
     std::set<std::string> keys;
     for (const std::string& fileName : board.fileNames) {
       EXPECT_TRUE(keys.insert(upperCase(Text(fileName).first(8)).str()).second)
@@ -370,7 +360,7 @@ TEST(ImportFlowTest, FromTheEcholistToTheBoardAndNothingTheSecondTime) {
       EXPECT_EQ(board.tags[base.tag.str()], 1) << name << ": " << line;
       EXPECT_TRUE(folder.isDirectory("MSGS/" + base.fileName.str())) << name << ": " << line;
     }
-    EXPECT_EQ(board.fileNames.size(), 6u) << name;
+    EXPECT_EQ(board.fileNames.size(), 7u) << name;
 
     auto again = testing::runProgram(QUELMARK_IMPORT_BINARY, folder.path(),
                                      testing::withArgs({"FSXNET.NA"}));
@@ -383,7 +373,7 @@ TEST(ImportFlowTest, FromTheEcholistToTheBoardAndNothingTheSecondTime) {
 
 TEST(ImportFlowTest, TheSameListsOnTheSameBoardGiveTheSameOutput) {
   FixtureFolder folder;
-  writeBoard(folder, BbsKind::renegade);
+  writeBoard(folder, kBoards[0]);
   folder.write("FSXNET.NA", std::string(kEcholist));
   folder.write("MORE.NA", "fsx_general_3 Third\r\nADS_MORE\r\n");
   Imported first = importInProcess(folder, {"FSXNET.NA", "MORE.NA"}, std::nullopt, true);
@@ -396,8 +386,9 @@ TEST(ImportFlowTest, TheSameListsOnTheSameBoardGiveTheSameOutput) {
 
 TEST(ImportFlowTest, ABoardThatCannotBeReadStopsAsARunWould) {
   FixtureFolder folder;
-  writeBoard(folder, BbsKind::renegade);
+  writeBoard(folder, kBoards[0]);
   folder.write("FSXNET.NA", std::string(kEcholist));
+  const std::string areaFile = folder.read("gecho/AREAFILE.GE");
   folder.write("gecho/AREAFILE.GE", std::string("\x06\x00", 2));
   auto stopped =
       testing::runProgram(QUELMARK_IMPORT_BINARY, folder.path(), testing::withArgs({"FSXNET.NA"}));
@@ -415,7 +406,7 @@ TEST(ImportFlowTest, ABoardThatCannotBeReadStopsAsARunWould) {
   // Another folder's settings: its relative paths start from that folder.
   FixtureFolder elsewhere;
   elsewhere.write("FSXNET.NA", std::string(kEcholist));
-  writeBoard(folder, BbsKind::renegade);  // the area file whole again
+  folder.write("gecho/AREAFILE.GE", areaFile);
   auto named = testing::runProgram(
       QUELMARK_IMPORT_BINARY, elsewhere.path(),
       testing::withArgs({"--settings", folder.file("quelmark.ini"), "FSXNET.NA"}));
