@@ -83,6 +83,8 @@ bool writeLine(const std::string& line, bool terminal) {
 
 int main(int argc, char** argv) {
   using namespace quelmark;
+  // A list opened while standard output is closed would take its number.
+  reserveStandardStreams();
   Options options;
   if (std::optional<std::string> error = parseArguments(argc, argv, options)) {
     std::fprintf(stderr, "quelmark-import: %s (nothing was read; see --help)\n", error->c_str());
