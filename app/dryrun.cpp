@@ -142,6 +142,24 @@ std::string resultLine(const StopState& stop) {
          std::to_string(stop.code & 0xFF) + ".";
 }
 
+// What a real run would do about its backup, and a warning where the
+// backups would keep it from starting.
+std::string backupLine(Run& run, std::vector<std::string>& warnings) {
+  BackupState probe;
+  probe.runFolder = run.settings.paths.currentDir;
+  if (std::optional<Refusal> refusal = checkBeforeRun(probe, true)) {
+    std::string message = refusal->message;
+    if (message.starts_with("quelmark: ")) message.erase(0, 10);
+    while (!message.empty() && message.back() == '\n') message.pop_back();
+    warnings.push_back("a real run would not start: " + message);
+  }
+  if (!run.backup.files) return "Backup: none, the run would stop before it changed anything.";
+  std::string names;
+  for (const BoardFile& file : *run.backup.files) names += " " + file.dosName;
+  return "Backup: a real run would first copy" + (names.empty() ? std::string(" no file") : names) +
+         " into backups/" + nextBackupName(probe.runFolder) + ".";
+}
+
 }  // namespace
 
 std::string baseName(std::size_t number, const BaseOutcome& base) {
@@ -194,6 +212,8 @@ DryRunResult dryRun(Run& run) {
   } catch (const Stop&) {
     warnings.push_back("the records already in the files could not all be read");
   }
+  const std::string backup = backupLine(run, warnings);
+  out << "\n" << backup << "\n";
   if (!warnings.empty()) {
     out << "\nWarnings:\n";
     for (const std::string& warning : warnings) out << "  " << warning << "\n";

@@ -31,6 +31,9 @@ void runBaseList(Run& run) {
 
   openBbsFiles(run.bbs, settings);
   if (settings.run.tosserKind == TosserKind::gecho) openGechoFiles(run.gecho, settings);
+  // Every file the run writes is open, and nothing is changed yet.
+  run.backup.files = boardFilesOf(settings, run.bbs, run.gecho);
+  if (run.backup.wanted) beginBackup(run.backup);
 
   run.basesDone = 0;
   settings.overrideActive = false;
@@ -91,7 +94,7 @@ void processBaseLine(Run& run, const Text& line) {
   if (choices.insertPosition != kInsertAtEnd) ++choices.insertPosition;
   run.wait(kBasePause);
 
-  outcome.directoryCreated = ensureMessageDirectory(settings.paths, messagePath);
+  outcome.directoryCreated = ensureMessageDirectory(settings.paths, messagePath, &run.backup);
   if (run.outcomes != nullptr) run.outcomes->push_back(outcome);
   ++run.basesDone;
   run.wait(kBasePause);
@@ -99,10 +102,13 @@ void processBaseLine(Run& run, const Text& line) {
   showProgress(run.screen, run.basesDone, run.baseTotal);
 }
 
-bool ensureMessageDirectory(const PathMap& paths, const Text& messagePath) {
+bool ensureMessageDirectory(const PathMap& paths, const Text& messagePath, BackupState* backup) {
   Text directory = stripTrailingBackslash(messagePath);
   if (fileExists(paths, directory)) return false;
+  HostPath host = resolvePath(paths, directory);
+  if (backup != nullptr && host.error == 0) noteNewDirectory(*backup, host.path);
   if (std::int16_t error = makeDirectory(paths, directory); error != 0) raiseStop(error);
+  if (backup != nullptr) noteDirectoryMade(*backup, host.path);
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/backup.h"
 #include "app/baselist.h"
 #include "app/errorexit.h"
 #include "bbs/bbs.h"
@@ -40,6 +41,7 @@ struct Run {
   BbsState bbs;
   GechoState gecho;
   StopState stop;
+  BackupState backup;
   TextFile baseList;
   std::uint32_t baseTotal = 0;
   std::uint32_t basesDone = 0;
@@ -56,7 +58,9 @@ void runBaseList(Run& run);
 void processBaseLine(Run& run, const Text& line);
 // Creates the one directory of the message path unless an entry of that
 // name exists (true when it made one); a missing parent stops the run with 3.
-bool ensureMessageDirectory(const PathMap& paths, const Text& messagePath);
+// A begun backup notes the directory before it is made.
+bool ensureMessageDirectory(const PathMap& paths, const Text& messagePath,
+                            BackupState* backup = nullptr);
 
 }  // namespace quelmark
 
