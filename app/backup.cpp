@@ -184,13 +184,14 @@ std::vector<BoardFile> boardFilesOf(const Settings& settings, const BbsState& bb
 std::optional<Refusal> checkBeforeRun(BackupState& state, bool backups) {
   if (int error = state.runLock.take(state.runFolder); error != 0) {
     if (error == EWOULDBLOCK) {
-      return Refusal{"quelmark: a run is in progress in this folder (another quelmark has it); "
-                     "wait until it ends.\n",
-                     backupexit::kRefused};
+      return Refusal{
+          "quelmark: a run is in progress in this folder (another quelmark has it); "
+          "wait until it ends.\n",
+          backupexit::kRefused};
     }
-    return Refusal{"quelmark: the run folder cannot be locked (" +
-                       describe(error, state.runFolder) + ").\n",
-                   backupexit::kFailed};
+    return Refusal{
+        "quelmark: the run folder cannot be locked (" + describe(error, state.runFolder) + ").\n",
+        backupexit::kFailed};
   }
   if (!backups) return std::nullopt;
   const std::string folder = backupsFolderOf(state.runFolder);

@@ -84,8 +84,8 @@ struct BackupState {
   // The files a backup takes, known once the run has opened them (before
   // its first change), also when none is wanted.
   std::optional<std::vector<BoardFile>> files;
-  FolderLock runLock;     // held for the whole run
-  std::string name;       // the backup's folder name once begun
+  FolderLock runLock;  // held for the whole run
+  std::string name;    // the backup's folder name once begun
   Manifest manifest;
   int journal = -1;  // the directories file, open while the run lasts
   // What went wrong with the backup itself, for standard error.

@@ -97,13 +97,13 @@ std::vector<std::string_view> fields(std::string_view line, std::size_t count) {
 
 std::string identityLine(const char* key, const ManifestFile& file, const FileIdentity& id,
                          bool withOwner) {
-  std::string line = std::string(key) + " " + file.dosName + " " + std::to_string(id.size) + " " +
-                     id.sha256;
+  std::string line =
+      std::string(key) + " " + file.dosName + " " + std::to_string(id.size) + " " + id.sha256;
   if (withOwner) {
     char mode[8];
     std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(id.mode));
-    line += std::string(" ") + mode + " " + std::to_string(id.owner) + " " +
-            std::to_string(id.group);
+    line +=
+        std::string(" ") + mode + " " + std::to_string(id.owner) + " " + std::to_string(id.group);
   }
   return line + "\n";
 }

@@ -90,7 +90,8 @@ BackupCommand listBackups(const std::string& runFolder) {
                   ")");
   }
   BackupCommand result;
-  if (names.empty()) result.out = "No backups in " + shownSafely(backupsFolderOf(runFolder)) + ".\n";
+  if (names.empty())
+    result.out = "No backups in " + shownSafely(backupsFolderOf(runFolder)) + ".\n";
   for (const std::string& name : names) {
     Manifest manifest;
     std::string wrong = readManifest(backupsFolderOf(runFolder) + "/" + name, manifest, error);
@@ -189,10 +190,10 @@ BackupCommand restoreBackup(const std::string& runFolder, const std::optional<st
     }
     item.already = e == 0 && sameContent(now, item.before);
     if (!item.already && item.expected && (e != 0 || !sameContent(now, *item.expected))) {
-      changed += "  " + item.dosName + " (" + shownSafely(item.hostPath) + ") " +
-                 (e != 0 ? "is missing" : "is not as the run of backup " + item.expectedBy +
-                                              " left it") +
-                 "\n";
+      changed +=
+          "  " + item.dosName + " (" + shownSafely(item.hostPath) + ") " +
+          (e != 0 ? "is missing" : "is not as the run of backup " + item.expectedBy + " left it") +
+          "\n";
     }
   }
   if (!changed.empty() && !force) {
@@ -239,9 +240,10 @@ BackupCommand restoreBackup(const std::string& runFolder, const std::optional<st
                   : errno;
       if (e != 0) {
         removeTemporaries();
-        return BackupCommand{report, "quelmark: " + item.dosName + " could not be put in place (" +
-                                         describe(e, item.hostPath) +
-                                         "); run quelmark --restore again to finish.\n",
+        return BackupCommand{report,
+                             "quelmark: " + item.dosName + " could not be put in place (" +
+                                 describe(e, item.hostPath) +
+                                 "); run quelmark --restore again to finish.\n",
                              backupexit::kFailed};
       }
       item.temporary.clear();
@@ -274,7 +276,8 @@ BackupCommand restoreBackup(const std::string& runFolder, const std::optional<st
       unmarked += "quelmark: backup " + backup.name + " could not be marked restored (" +
                   describe(e, backup.folder + "/manifest") + ").\n";
     }
-    if (&backup != &range.back()) report += "  also undone: the later run of backup " + backup.name + "\n";
+    if (&backup != &range.back())
+      report += "  also undone: the later run of backup " + backup.name + "\n";
   }
   return BackupCommand{report, unmarked, unmarked.empty() ? 0 : backupexit::kFailed};
 }

@@ -28,19 +28,8 @@ using testing::runProgram;
 using testing::runQuelmark;
 using testing::withArgs;
 
-// Every file's bytes and every folder under `root`.
 std::map<std::string, std::string> snapshot(const fs::path& root) {
-  std::map<std::string, std::string> entries;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    std::string name = fs::relative(entry.path(), root).string();
-    if (entry.is_directory()) {
-      entries[name] = "<folder>";
-    } else {
-      std::ifstream in(entry.path(), std::ios::binary);
-      entries[name] = std::string(std::istreambuf_iterator<char>(in), {});
-    }
-  }
-  return entries;
+  return testing::snapshotOf(root.string());
 }
 
 void makeExamples(const FixtureFolder& folder) {
@@ -124,9 +113,8 @@ TEST(DryRunTest, ReportsExactlyWhatTheRealRunDoesAndChangesNothing) {
           << report.out;
     }
     Settings settings = settingsOf(realSetup);
-    auto after = snapshot(realSetup);
     // The backup the real run made is not what the report is about.
-    std::erase_if(after, [](const auto& entry) { return entry.first.starts_with("backups"); });
+    auto after = testing::snapshotOf(realSetup.string(), "backups");
     std::size_t newFolders = 0;
     for (const auto& [entry, content] : after) {
       if (content == "<folder>" && realBefore.count(entry) == 0) ++newFolders;

@@ -48,8 +48,8 @@ int copyByReads(int from, int to, off_t start) {
     if (got < 0) return errno;
     if (got == 0) return 0;
     for (ssize_t done = 0; done < got;) {
-      ssize_t put = ::pwrite(to, buffer.data() + done, static_cast<std::size_t>(got - done),
-                             at + done);
+      ssize_t put =
+          ::pwrite(to, buffer.data() + done, static_cast<std::size_t>(got - done), at + done);
       if (put < 0 && errno == EINTR) continue;
       if (put <= 0) return put < 0 ? errno : ENOSPC;
       done += put;
@@ -98,8 +98,10 @@ int writeFileDurably(const std::string& path, std::string_view content) {
   for (std::size_t done = 0; error == 0 && done < content.size();) {
     ssize_t put = ::write(fd.get(), content.data() + done, content.size() - done);
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) error = put < 0 ? errno : ENOSPC;
-    else done += static_cast<std::size_t>(put);
+    if (put <= 0)
+      error = put < 0 ? errno : ENOSPC;
+    else
+      done += static_cast<std::size_t>(put);
   }
   if (error == 0) error = errorOr(::fsync(fd.get()));
   int closed = fd.close();

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace quelmark::testing {
@@ -91,6 +92,25 @@ PathMap FixtureFolder::paths() const {
   PathMap map;
   map.currentDir = path_;
   return map;
+}
+
+std::map<std::string, std::string> snapshotOf(const std::string& root, std::string_view skip) {
+  std::map<std::string, std::string> entries;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+       ++it) {
+    std::string name = fs::relative(it->path(), root).string();
+    if (!skip.empty() && it.depth() == 0 && name == skip) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    if (it->is_directory()) {
+      entries[name] = "<folder>";
+    } else {
+      std::ifstream in(it->path(), std::ios::binary);
+      entries[name] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+  }
+  return entries;
 }
 
 namespace {

@@ -45,6 +45,10 @@ class FixtureFolder {
   std::string path_;
 };
 
+// Every file's bytes and every folder ("<folder>") under `root`, by their
+// paths relative to it; entries under the top-level `skip` left out.
+std::map<std::string, std::string> snapshotOf(const std::string& root, std::string_view skip = "");
+
 // A tmpfs of a few pages mounted on a new directory of a fixture folder,
 // filled up so that no further page fits: a full disk. It is mounted in a
 // mount namespace of this process's own (so it shows nowhere else and goes
