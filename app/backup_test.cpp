@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 
 #include "platform/sha256.h"
 #include "tests/support/boards.h"
@@ -459,6 +460,108 @@ TEST(BackupRunTest, NoBackupMakesNoneAndADryRunNamesTheOneARunWouldMake) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_FALSE(folder.exists("backups"));
   EXPECT_TRUE(folder.isDirectory(directoryOf(0)));
+}
+
+// --- The order of the system calls ---------------------------------------------
+
+std::string programOnPath(const char* name) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+  for (std::size_t start = 0; start <= dirs.size();) {
+    std::size_t end = std::min(dirs.find(':', start), dirs.size());
+    std::string candidate = dirs.substr(start, end - start) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return "";
+}
+
+struct Call {
+  std::string name;
+  std::string args;
+};
+
+// strace -y lines: "PID name(args) = result", each descriptor shown with
+// its path as "3</the/path>".
+std::vector<Call> callsIn(const std::string& log) {
+  std::vector<Call> calls;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    std::size_t open = line.find('(');
+    std::size_t blank = line.find(' ');
+    if (open == std::string::npos || blank == std::string::npos || blank > open) continue;
+    calls.push_back({line.substr(blank + 1, open - blank - 1), line.substr(open + 1)});
+  }
+  return calls;
+}
+
+bool names(const Call& call, const std::string& path) {
+  return call.args.find("<" + path + ">") != std::string::npos;
+}
+
+TEST(BackupOrderTest, EveryFlushOfTheBackupComesBeforeTheFirstChangeToTheBoard) {
+  const std::string strace = programOnPath("strace");
+  if (strace.empty()) GTEST_SKIP() << "strace is not installed";
+  FixtureFolder folder;
+  writeSmallBoard(folder, kBoards[0]);
+  const std::string log = folder.file("strace.log");
+  auto traced = testing::runProgram(
+      strace, folder.path(),
+      withArgs({"-f", "-y", "-qq", "-o", log, "-e",
+                "trace=write,pwrite64,pwritev,ftruncate,mmap,fsync,fdatasync,rename,renameat,"
+                "renameat2,mkdir,mkdirat",
+                QUELMARK_BINARY}));
+  const std::string trace = folder.read("strace.log");
+  if (traced.exitCode != 0 && trace.empty()) {
+    GTEST_SKIP() << "strace cannot trace here: " << traced.err;
+  }
+  ASSERT_EQ(traced.exitCode, 0) << traced.err;
+  const std::vector<Call> calls = callsIn(trace);
+  const std::string root = fs::canonical(folder.path()).string();
+  const std::string backup = root + "/backups/" + backupsIn(folder).back();
+  const std::vector<std::string> board = {root + "/BBS/DATA/MBASES.DAT",
+                                          root + "/GECHO/AREAFILE.GE",
+                                          root + "/GECHO/AREAFILE.GEX"};
+
+  auto isChange = [&](const Call& call) {
+    if (call.name == "mkdir" || call.name == "mkdirat") {
+      return call.args.find("backups") == std::string::npos;
+    }
+    bool writes = call.name.starts_with("pwrite") || call.name == "write" ||
+                  call.name == "ftruncate" ||
+                  (call.name == "mmap" && call.args.find("PROT_WRITE") != std::string::npos &&
+                   call.args.find("MAP_SHARED") != std::string::npos);
+    return writes && std::any_of(board.begin(), board.end(),
+                                 [&](const std::string& file) { return names(call, file); });
+  };
+  auto firstChange = std::find_if(calls.begin(), calls.end(), isChange);
+  ASSERT_NE(firstChange, calls.end()) << trace;
+  auto before = [&](auto predicate) { return std::find_if(calls.begin(), firstChange, predicate); };
+  auto flushOf = [](const std::string& path) {
+    return [path](const Call& call) {
+      return (call.name == "fsync" || call.name == "fdatasync") && names(call, path);
+    };
+  };
+  for (const std::string& flushed :
+       {backup + "/MBASES.DAT", backup + "/AREAFILE.GE", backup + "/AREAFILE.GEX",
+        backup + "/manifest.new", backup, root + "/backups"}) {
+    EXPECT_NE(before(flushOf(flushed)), firstChange) << flushed << " is not flushed in time";
+  }
+  auto manifestInPlace = [](const Call& call) {
+    return call.name.starts_with("rename") && call.args.find("manifest.new") != std::string::npos;
+  };
+  EXPECT_NE(before(manifestInPlace), firstChange) << "the manifest is not begun in time";
+
+  // At the end every board file is flushed before the manifest says how the
+  // run ended.
+  auto lastRename = std::find_if(calls.rbegin(), calls.rend(), manifestInPlace);
+  ASSERT_NE(lastRename, calls.rend());
+  auto ended = lastRename.base() - 1;
+  for (const std::string& file : board) {
+    EXPECT_NE(std::find_if(firstChange, ended, flushOf(file)), ended) << file;
+  }
+  EXPECT_EQ(std::find_if(ended, calls.end(), isChange), calls.end())
+      << "a change after the manifest was ended";
 }
 
 }  // namespace
