@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/backup.h"
 #include "app/run.h"
 #include "bbs/bbs.h"
 #include "platform/stop.h"
@@ -328,7 +329,9 @@ std::string errorOf(const std::string& out) {
 // process: so a kill lands in the work on the files. With `killAfter`, a
 // timer on the child's own processor time sends it SIGKILL then, which
 // keeps the moments spread over the run however loaded the machine is.
-pid_t startRunInChild(const std::string& directory, std::optional<std::int64_t> killAfterNs) {
+// With `backup`, the run keeps its backup as the program's does.
+pid_t startRunInChild(const std::string& directory, std::optional<std::int64_t> killAfterNs,
+                      bool backup = false) {
   pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child != 0) return child;
@@ -348,13 +351,22 @@ pid_t startRunInChild(const std::string& directory, std::optional<std::int64_t> 
   {
     auto run = std::make_unique<Run>();
     run->settings.paths.currentDir = directory;
+    run->backup.wanted = backup;
+    run->backup.runFolder = directory;
     try {
+      if (checkBeforeRun(run->backup, backup)) _exit(backupexit::kRefused);
       runBaseList(*run);
     } catch (const Stop& stop) {
-      code = stop.code & 0xFF;
+      recordStop(run->stop, stop);
     } catch (...) {
-      code = 250;  // never back into the test program
+      _exit(250);  // never back into the test program
     }
+    try {
+      finishBackup(run->backup, run->stop);
+    } catch (...) {
+      _exit(251);
+    }
+    code = run->stop.code & 0xFF;
   }
   _exit(code);
 }
@@ -365,12 +377,12 @@ struct Reference {
 };
 
 // An uninterrupted run of the board, for what each state is measured by.
-Reference referenceRun(const Board& board, const std::string& oldBbs) {
+Reference referenceRun(const Board& board, const std::string& oldBbs, bool backup = false) {
   Reference reference;
   FixtureFolder folder;
   writeBoard(folder, board, oldBbs);
   reference.before = readFiles(folder, board.package);
-  pid_t child = startRunInChild(folder.path(), std::nullopt);
+  pid_t child = startRunInChild(folder.path(), std::nullopt, backup);
   int status = 0;
   rusage usage{};
   wait4(child, &status, 0, &usage);
@@ -493,6 +505,9 @@ TEST(FaultsTest, FilesTheRunMayNotWriteStopItWithTheirCodes) {
        "5: File access denied",
        {1, 1, 1, 0},
        nullptr},
+      // No backup can be made: the run does not start.
+      {"the run folder read-only", Package::renegade, readOnly(".", 0555), backupexit::kFailed, "",
+       none, [](const FixtureFolder& folder) { EXPECT_FALSE(folder.exists("backups")); }},
       // Files are written in place: the data directory's own mode is not asked.
       {"the data directory read-only",
        Package::iniquity,
@@ -755,7 +770,31 @@ std::int64_t momentOf(int seed, std::int64_t limit) {
   return std::uniform_int_distribution<std::int64_t>(0, limit)(random);
 }
 
-TEST(FaultsTest, AKillAtAnyMomentLosesNothing) {
+// After a kill: a run that had begun its backup keeps the next from
+// starting, and --restore gives back every file as it was before the run
+// and takes the new directories away; one that had not has changed nothing.
+void expectTheWayBack(const FixtureFolder& folder, const Board& board, const BoardFiles& before) {
+  int error = 0;
+  std::vector<std::string> names = backupNames(folder.path(), error);
+  Manifest manifest;
+  if (names.empty() ||
+      (readManifest(folder.file("backups/" + names.back()), manifest, error), error == ENOENT)) {
+    EXPECT_TRUE(readFiles(folder, board.package) == before) << "changed without a backup";
+    return;
+  }
+  if (!manifest.ended) {
+    const BoardFiles killed = readFiles(folder, board.package);
+    auto next = testing::runQuelmark(folder.path());
+    EXPECT_EQ(next.exitCode, backupexit::kRefused) << next.out << next.err;
+    EXPECT_TRUE(readFiles(folder, board.package) == killed) << "the refused run changed a file";
+  }
+  auto restore = testing::runQuelmark(folder.path(), testing::withArgs({"--restore"}));
+  EXPECT_EQ(restore.exitCode, 0) << restore.out << restore.err;
+  EXPECT_TRUE(readFiles(folder, board.package) == before) << "not restored byte for byte";
+  for (int i = 0; i < board.bases; ++i) EXPECT_FALSE(folder.exists(directoryOf(i))) << i;
+}
+
+TEST(FaultsTest, AKillAtAnyMomentLosesNothingAndARestoreUndoesTheRun) {
   // Large files and every base before the first record: most of the run is
   // spent moving records, where a kill does the most harm.
   const Board boards[] = {{Package::renegade, 20000, 6}, {Package::iniquity, 20000, 6}};
@@ -763,7 +802,7 @@ TEST(FaultsTest, AKillAtAnyMomentLosesNothing) {
   Reference references[2];
   for (int b = 0; b < 2; ++b) {
     olds[b] = oldRecords(boards[b].oldRecords, recordSizeOf(boards[b].package));
-    references[b] = referenceRun(boards[b], olds[b]);
+    references[b] = referenceRun(boards[b], olds[b], true);
   }
   if (::testing::Test::HasFailure()) return;
 
@@ -781,8 +820,8 @@ TEST(FaultsTest, AKillAtAnyMomentLosesNothing) {
       auto folder = std::make_unique<FixtureFolder>();
       writeBoard(*folder, boards[b], olds[b]);
       // A little past the run's end, so that some runs finish first.
-      pid_t pid = startRunInChild(folder->path(),
-                                  momentOf(seed, references[b].cpuNs + references[b].cpuNs / 10));
+      pid_t pid = startRunInChild(
+          folder->path(), momentOf(seed, references[b].cpuNs + references[b].cpuNs / 10), true);
       batch.push_back({seed, b, std::move(folder), pid});
     }
     for (Attempt& attempt : batch) {
@@ -802,6 +841,7 @@ TEST(FaultsTest, AKillAtAnyMomentLosesNothing) {
       } else {
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
       }
+      expectTheWayBack(*attempt.folder, board, reference.before);
     }
   }
 }
