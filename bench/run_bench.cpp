@@ -23,13 +23,15 @@ constexpr std::size_t kAreas = 10000;
 constexpr std::uint16_t kSlots = 50;
 
 // Arguments: bases, records in MBASES.DAT, whether each pause draws the
-// screen on a terminal as the real one does (1) or does nothing (0), and
-// the cache state of the data files when the run begins.
+// screen on a terminal as the real one does (1) or does nothing (0), the
+// cache state of the data files when the run begins, and whether the run
+// keeps its backup as the program's does (1) or runs without (0).
 void wholeRun(benchmark::State& state) {
   const auto bases = static_cast<std::size_t>(state.range(0));
   const auto records = static_cast<std::size_t>(state.range(1));
   const bool drawn = state.range(2) != 0;
   const auto cache = static_cast<CacheState>(state.range(3));
+  const bool backup = state.range(4) != 0;
   const long startKiB = peakMemoryKiB();
   double overheadSeconds = 0;
   double floorSeconds = 0;
@@ -40,6 +42,8 @@ void wholeRun(benchmark::State& state) {
     writeRenegadeBoard(folder->path(), records, bases, kAreas, kSlots, cache);
     auto run = std::make_unique<Run>();
     run->settings.paths.currentDir = folder->path();
+    run->backup.wanted = backup;
+    run->backup.runFolder = folder->path();
     std::optional<PseudoTerminal> terminal;
     std::optional<TerminalWriter> writer;
     if (drawn) {
@@ -55,7 +59,9 @@ void wholeRun(benchmark::State& state) {
 
     Clock::time_point start = Clock::now();
     try {
+      if (checkBeforeRun(run->backup, backup)) state.SkipWithError("the backups refuse the run");
       runBaseList(*run);
+      finishBackup(run->backup, run->stop);
     } catch (const Stop& stop) {
       state.SkipWithError(("the run stopped with code " + std::to_string(stop.code)).c_str());
     }
@@ -80,12 +86,17 @@ void wholeRun(benchmark::State& state) {
   if (drawn) state.counters["terminal_bytes"] = static_cast<double>(terminalBytes) / runs;
 }
 BENCHMARK(wholeRun)
-    ->Args({200, 0, 0, 0})
-    ->Args({200, 32000, 0, 0})
-    ->Args({200, 32000, 1, 0})
-    ->Args({200, 32000, 0, 1})
-    ->Args({200, 32000, 1, 1})
-    ->ArgNames({"bases", "records", "drawn", "on_disk"})
+    ->Args({200, 0, 0, 0, 0})
+    ->Args({200, 32000, 0, 0, 0})
+    ->Args({200, 32000, 1, 0, 0})
+    ->Args({200, 32000, 0, 1, 0})
+    ->Args({200, 32000, 1, 1, 0})
+    ->Args({200, 0, 0, 0, 1})
+    ->Args({200, 32000, 0, 0, 1})
+    ->Args({200, 32000, 1, 0, 1})
+    ->Args({200, 32000, 0, 1, 1})
+    ->Args({200, 32000, 1, 1, 1})
+    ->ArgNames({"bases", "records", "drawn", "on_disk", "backup"})
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
