@@ -266,7 +266,8 @@ BackupCommand restoreBackup(const std::string& runFolder, const std::optional<st
       }
     }
   }
-  report += "  removed " + std::to_string(removed) + " directories the runs made\n";
+  report += "  removed " + std::to_string(removed) +
+            (removed == 1 ? " directory" : " directories") + " the run made\n";
   const std::string when = timeNow();
   std::string unmarked;
   for (Loaded& backup : range) {

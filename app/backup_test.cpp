@@ -371,6 +371,7 @@ struct BadCase {
   std::vector<std::string> args;
   int code;
   const char* says;
+  std::optional<rlim_t> fileSizeLimit = std::nullopt;
 };
 
 TEST(BackupRunTest, BadBackupsGiveAClearMessageAndLeaveTheBoardAsItIs) {
@@ -413,6 +414,12 @@ TEST(BackupRunTest, BadBackupsGiveAClearMessageAndLeaveTheBoardAsItIs) {
        {},
        backupexit::kFailed,
        "is not a folder"},
+      {"a full disk while restoring",
+       [](const FixtureFolder&, const std::string&) {},
+       {"--restore"},
+       backupexit::kFailed,
+       "cannot be written anew",
+       1024},  // below MBASES.DAT's 1,088 bytes before the run
       {"no backup of that name",
        [](const FixtureFolder&, const std::string&) {},
        {"--restore", "20200101-000000"},
@@ -426,7 +433,9 @@ TEST(BackupRunTest, BadBackupsGiveAClearMessageAndLeaveTheBoardAsItIs) {
     ASSERT_EQ(runQuelmark(folder.path()).exitCode, 0);
     c.spoil(folder, backupsIn(folder).empty() ? "" : backupsIn(folder).back());
     const auto board = boardOf(folder);
-    auto result = runQuelmark(folder.path(), withArgs(c.args));
+    testing::ProcessOptions options = withArgs(c.args);
+    options.fileSizeLimit = c.fileSizeLimit;
+    auto result = runQuelmark(folder.path(), options);
     EXPECT_EQ(result.exitCode, c.code) << result.out << result.err;
     EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
     EXPECT_EQ(differences(boardOf(folder), board), "");

@@ -148,9 +148,9 @@ std::string backupLine(Run& run, std::vector<std::string>& warnings) {
   BackupState probe;
   probe.runFolder = run.settings.paths.currentDir;
   if (std::optional<Refusal> refusal = checkBeforeRun(probe, true)) {
-    std::string message = refusal->message;
+    // Its first line; the rest tells the ways on.
+    std::string message = refusal->message.substr(0, refusal->message.find('\n'));
     if (message.starts_with("quelmark: ")) message.erase(0, 10);
-    while (!message.empty() && message.back() == '\n') message.pop_back();
     warnings.push_back("a real run would not start: " + message);
   }
   if (!run.backup.files) return "Backup: none, the run would stop before it changed anything.";

@@ -66,7 +66,12 @@ TEST(ProgramTest, AnyOtherArgumentIsRefusedWithoutARun) {
                                         {"--dry-run", "--dry-run"},
                                         {"--no-pause=false"},
                                         {"--dry-run=yes"},
-                                        {"\x1b[2J"}}) {
+                                        {"\x1b[2J"},
+                                        {"--force"},
+                                        {"--dry-run", "--no-backup"},
+                                        {"--restore", "A", "B"},
+                                        {"--restore", "--no-backup"},
+                                        {"--no-backup", "--no-backup"}}) {
     auto result = runQuelmark(folder.path(), withArgs(args));
     EXPECT_EQ(result.exitCode, 64) << args[0];
     EXPECT_EQ(result.out, "") << args[0];
@@ -74,6 +79,7 @@ TEST(ProgramTest, AnyOtherArgumentIsRefusedWithoutARun) {
     EXPECT_EQ(result.err.find('\x1b'), std::string::npos) << args[0];
   }
   EXPECT_FALSE(folder.exists("A"));  // no message directory made
+  EXPECT_FALSE(folder.exists("backups"));
 }
 
 TEST(ProgramTest, AMissingBaseListEndsTheRunWithCode7) {

@@ -56,7 +56,7 @@ for setup in basic renegade renegade-later iniquity gecho; do
   while IFS= read -r file; do
     found=1
     "$top/build/quelmark-list" "$file"
-  done < <(find "$scratch/$setup" -type f \( -iname MBASES.DAT -o -iname MSGAREA.DAT -o -iname AREAFILE.GE \) | sort)
+  done < <(find "$scratch/$setup" -path "$scratch/$setup/backups" -prune -o -type f \( -iname MBASES.DAT -o -iname MSGAREA.DAT -o -iname AREAFILE.GE \) -print | sort)
   [ $found -eq 1 ] || echo "(no BBS or tosser files: the message directories only)"
-  (cd "$scratch/$setup" && find . -type d | sort | sed 's/^/  directory /')
+  (cd "$scratch/$setup" && find . -path ./backups -prune -o -type d -print | sort | sed 's/^/  directory /')
 done
