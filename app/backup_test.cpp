@@ -528,9 +528,8 @@ TEST(BackupOrderTest, EveryFlushOfTheBackupComesBeforeTheFirstChangeToTheBoard) 
   const std::vector<Call> calls = callsIn(trace);
   const std::string root = fs::canonical(folder.path()).string();
   const std::string backup = root + "/backups/" + backupsIn(folder).back();
-  const std::vector<std::string> board = {root + "/BBS/DATA/MBASES.DAT",
-                                          root + "/GECHO/AREAFILE.GE",
-                                          root + "/GECHO/AREAFILE.GEX"};
+  const std::vector<std::string> board = {
+      root + "/BBS/DATA/MBASES.DAT", root + "/GECHO/AREAFILE.GE", root + "/GECHO/AREAFILE.GEX"};
 
   auto isChange = [&](const Call& call) {
     if (call.name == "mkdir" || call.name == "mkdirat") {
