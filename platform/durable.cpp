@@ -16,7 +16,10 @@ namespace quelmark {
 
 namespace {
 
+// What one call copies, and the read buffer where the data passes through
+// the process.
 constexpr std::size_t kBlock = 1 << 20;
+constexpr std::size_t kReadBuffer = 256 << 10;
 
 // Closes on every way out; gives the close's errno where nothing failed before.
 class Descriptor {
@@ -41,7 +44,7 @@ class Descriptor {
 int errorOr(int result) { return result == 0 ? 0 : errno; }
 
 int copyByReads(int from, int to, off_t start) {
-  std::vector<char> buffer(kBlock);
+  std::vector<char> buffer(kReadBuffer);
   for (off_t at = start;;) {
     ssize_t got = ::pread(from, buffer.data(), buffer.size(), at);
     if (got < 0 && errno == EINTR) continue;
@@ -131,7 +134,7 @@ int identifyFile(const std::string& path, FileIdentity& identity) {
   if (::fstat(fd.get(), &st) != 0) return errno;
   if (!S_ISREG(st.st_mode)) return EISDIR;
   Sha256 hash;
-  std::vector<std::uint8_t> buffer(kBlock);
+  std::vector<std::uint8_t> buffer(kReadBuffer);
   std::uint64_t size = 0;
   for (;;) {
     ssize_t got = ::read(fd.get(), buffer.data(), buffer.size());
