@@ -496,10 +496,11 @@ std::vector<Call> callsIn(const std::string& log) {
   std::vector<Call> calls;
   std::istringstream lines(log);
   for (std::string line; std::getline(lines, line);) {
+    // The process number is padded to a width of its own.
+    std::size_t name = line.find_first_not_of(' ', line.find(' '));
     std::size_t open = line.find('(');
-    std::size_t blank = line.find(' ');
-    if (open == std::string::npos || blank == std::string::npos || blank > open) continue;
-    calls.push_back({line.substr(blank + 1, open - blank - 1), line.substr(open + 1)});
+    if (open == std::string::npos || name == std::string::npos || name > open) continue;
+    calls.push_back({line.substr(name, open - name), line.substr(open + 1)});
   }
   return calls;
 }
@@ -543,7 +544,7 @@ TEST(BackupOrderTest, EveryFlushOfTheBackupComesBeforeTheFirstChangeToTheBoard) 
                                  [&](const std::string& file) { return names(call, file); });
   };
   auto firstChange = std::find_if(calls.begin(), calls.end(), isChange);
-  ASSERT_NE(firstChange, calls.end()) << trace;
+  ASSERT_NE(firstChange, calls.end()) << trace.substr(0, 4000);
   auto before = [&](auto predicate) { return std::find_if(calls.begin(), firstChange, predicate); };
   auto flushOf = [](const std::string& path) {
     return [path](const Call& call) {
