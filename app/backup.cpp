@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -53,27 +52,6 @@ std::string utcTime(const char* format) {
   return text;
 }
 
-std::string describe(int error, const std::string& path) {
-  return shownSafely(path) + ": " + std::strerror(error);
-}
-
-std::string absolute(const std::string& path) {
-  if (!path.empty() && path.front() == '/') return path;
-  char cwd[PATH_MAX];
-  if (getcwd(cwd, sizeof cwd) == nullptr) return path;
-  std::string base = cwd;
-  std::string rest = path;
-  while (rest.starts_with("./")) rest.erase(0, 2);
-  return base == "/" ? "/" + rest : base + "/" + rest;
-}
-
-// The file's own path, with no link on the way, so that a restore writes
-// the file and not a link to it.
-std::string canonical(const std::string& path) {
-  char resolved[PATH_MAX];
-  return realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : absolute(path);
-}
-
 // Removes a backup folder and the files in it; a folder in it stays.
 void removeBackupFolder(const std::string& folder) {
   if (DIR* dir = opendir(folder.c_str())) {
@@ -90,7 +68,7 @@ void removeBackupFolder(const std::string& folder) {
 // what there is of it.
 [[noreturn]] void failToBegin(BackupState& state, int error, const std::string& path,
                               Where where = Where::current()) {
-  state.problem = "quelmark: no backup could be made (" + describe(error, path) +
+  state.problem = "quelmark: no backup could be made (" + describeFailure(error, path) +
                   "); the run stopped before it changed anything on the board.\n";
   if (state.journal >= 0) ::close(state.journal);
   state.journal = -1;
@@ -130,6 +108,10 @@ BackupState::~BackupState() {
   if (journal >= 0) ::close(journal);
 }
 
+std::string describeFailure(int error, const std::string& path) {
+  return shownSafely(path) + ": " + std::strerror(error);
+}
+
 std::string backupsFolderOf(const std::string& runFolder) { return runFolder + "/backups"; }
 
 std::vector<std::string> backupNames(const std::string& runFolder, int& error) {
@@ -155,7 +137,7 @@ std::string readManifest(const std::string& folder, Manifest& manifest, int& err
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = errno;
-    return "its manifest cannot be read (" + describe(error, path) + ")";
+    return "its manifest cannot be read (" + describeFailure(error, path) + ")";
   }
   std::ostringstream text;
   text << in.rdbuf();
@@ -189,9 +171,9 @@ std::optional<Refusal> checkBeforeRun(BackupState& state, bool backups) {
           "wait until it ends.\n",
           backupexit::kRefused};
     }
-    return Refusal{
-        "quelmark: the run folder cannot be locked (" + describe(error, state.runFolder) + ").\n",
-        backupexit::kFailed};
+    return Refusal{"quelmark: the run folder cannot be locked (" +
+                       describeFailure(error, state.runFolder) + ").\n",
+                   backupexit::kFailed};
   }
   if (!backups) return std::nullopt;
   const std::string folder = backupsFolderOf(state.runFolder);
@@ -205,15 +187,16 @@ std::optional<Refusal> checkBeforeRun(BackupState& state, bool backups) {
   }
   const std::string& writable = present ? folder : state.runFolder;
   if (faccessat(AT_FDCWD, writable.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-    return Refusal{"quelmark: no backup can be made in " + describe(errno, writable) +
+    return Refusal{"quelmark: no backup can be made in " + describeFailure(errno, writable) +
                        "; run with --no-backup to run without one.\n",
                    backupexit::kFailed};
   }
   int error = 0;
   std::vector<std::string> names = backupNames(state.runFolder, error);
   if (error != 0) {
-    return Refusal{"quelmark: the backups cannot be read (" + describe(error, folder) + ").\n",
-                   backupexit::kFailed};
+    return Refusal{
+        "quelmark: the backups cannot be read (" + describeFailure(error, folder) + ").\n",
+        backupexit::kFailed};
   }
   // A folder without a manifest is a run that ended before it changed anything.
   for (auto name = names.rbegin(); name != names.rend(); ++name) {
@@ -269,7 +252,7 @@ void beginBackup(BackupState& state) {
   manifest = Manifest();
   manifest.begun = timeNow();
   for (const BoardFile& file : *state.files) {
-    ManifestFile entry{file.dosName, canonical(file.hostPath), {}, std::nullopt};
+    ManifestFile entry{file.dosName, absolutePath(file.hostPath), {}, std::nullopt};
     const std::string copy = folder + "/" + file.dosName;
     if (int error = copyInto(entry.hostPath, copy); error != 0) failToBegin(state, error, copy);
     if (int error = identifyFile(entry.hostPath, entry.before); error != 0) {
@@ -291,7 +274,7 @@ void beginBackup(BackupState& state) {
 
 void noteNewDirectory(BackupState& state, const std::string& hostPath) {
   if (state.journal < 0) return;
-  std::string line = absolute(hostPath);
+  std::string line = absolutePath(hostPath);
   for (char& c : line) {
     // One line per directory; a name with a line end in it is cut there.
     if (c == '\n') c = '?';
@@ -303,7 +286,7 @@ void noteNewDirectory(BackupState& state, const std::string& hostPath) {
 }
 
 void noteDirectoryMade(BackupState& state, const std::string& hostPath) {
-  if (!state.name.empty()) state.manifest.directories.push_back(absolute(hostPath));
+  if (!state.name.empty()) state.manifest.directories.push_back(absolutePath(hostPath));
 }
 
 void finishBackup(BackupState& state, const StopState& stop) {
@@ -312,7 +295,7 @@ void finishBackup(BackupState& state, const StopState& stop) {
   Manifest& manifest = state.manifest;
   auto fail = [&](int error, const std::string& path) {
     state.problem = "quelmark: the end of the run could not be written into " +
-                    shownSafely(folder) + "/manifest (" + describe(error, path) +
+                    shownSafely(folder) + "/manifest (" + describeFailure(error, path) +
                     "); the next run will take this run for an interrupted one.\n";
     state.name.clear();
     raiseStop(hostErrorCode(error, path));

@@ -67,6 +67,8 @@ std::vector<std::string> backupNames(const std::string& runFolder, int& error);
 // in `error` for a folder without one (a run that ended before it had
 // changed anything).
 std::string readManifest(const std::string& folder, Manifest& manifest, int& error);
+// "PATH: the host's text of the error", the path shown safely.
+std::string describeFailure(int error, const std::string& path);
 // Now, as the manifest writes times.
 std::string timeNow();
 

@@ -10,8 +10,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -28,10 +26,6 @@ struct Loaded {
   std::string folder;
   Manifest manifest;
 };
-
-std::string describe(int error, const std::string& path) {
-  return shownSafely(path) + ": " + std::strerror(error);
-}
 
 std::string fileList(const Manifest& manifest) {
   std::string list;
@@ -75,19 +69,14 @@ struct Item {
   bool already = false;  // already as it was before
 };
 
-std::string ownPath(const std::string& path) {
-  char resolved[PATH_MAX];
-  return realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
-}
-
 }  // namespace
 
 BackupCommand listBackups(const std::string& runFolder) {
   int error = 0;
   std::vector<std::string> names = backupNames(runFolder, error);
   if (error != 0) {
-    return failed("the backups cannot be read (" + describe(error, backupsFolderOf(runFolder)) +
-                  ")");
+    return failed("the backups cannot be read (" +
+                  describeFailure(error, backupsFolderOf(runFolder)) + ")");
   }
   BackupCommand result;
   if (names.empty())
@@ -125,8 +114,8 @@ BackupCommand restoreBackup(const std::string& runFolder, const std::optional<st
   int error = 0;
   std::vector<std::string> names = backupNames(runFolder, error);
   if (error != 0) {
-    return failed("the backups cannot be read (" + describe(error, backupsFolderOf(runFolder)) +
-                  ")");
+    return failed("the backups cannot be read (" +
+                  describeFailure(error, backupsFolderOf(runFolder)) + ")");
   }
   // The backup to put back and every newer one not yet restored, newest first.
   std::vector<Loaded> range;
@@ -166,7 +155,7 @@ BackupCommand restoreBackup(const std::string& runFolder, const std::optional<st
         item.expectedBy = backup.name;
       }
       item.dosName = file.dosName;
-      item.hostPath = ownPath(file.hostPath);
+      item.hostPath = absolutePath(file.hostPath);
       item.copy = backup.folder + "/" + file.dosName;
       item.before = file.before;
     }
@@ -175,8 +164,8 @@ BackupCommand restoreBackup(const std::string& runFolder, const std::optional<st
   for (auto& [path, item] : items) {
     FileIdentity copy;
     if (int e = identifyFile(item.copy, copy); e != 0) {
-      return failed("the copy of " + item.dosName + " cannot be read (" + describe(e, item.copy) +
-                    "); nothing was restored.");
+      return failed("the copy of " + item.dosName + " cannot be read (" +
+                    describeFailure(e, item.copy) + "); nothing was restored.");
     }
     if (!sameContent(copy, item.before)) {
       return failed("the copy " + shownSafely(item.copy) +
@@ -185,7 +174,7 @@ BackupCommand restoreBackup(const std::string& runFolder, const std::optional<st
     FileIdentity now;
     int e = identifyFile(item.hostPath, now);
     if (e != 0 && e != ENOENT) {
-      return failed(item.dosName + " cannot be read (" + describe(e, item.hostPath) +
+      return failed(item.dosName + " cannot be read (" + describeFailure(e, item.hostPath) +
                     "); nothing was restored.");
     }
     item.already = e == 0 && sameContent(now, item.before);
@@ -208,7 +197,7 @@ BackupCommand restoreBackup(const std::string& runFolder, const std::optional<st
   for (const Loaded& backup : range) {
     if (faccessat(AT_FDCWD, backup.folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
       return failed("backup " + backup.name + " could not be marked restored (" +
-                    describe(errno, backup.folder) + "); nothing was restored.");
+                    describeFailure(errno, backup.folder) + "); nothing was restored.");
     }
   }
 
@@ -226,7 +215,7 @@ BackupCommand restoreBackup(const std::string& runFolder, const std::optional<st
       std::string temporary = item.temporary;
       item.temporary.clear();
       removeTemporaries();
-      return failed(item.dosName + " cannot be written anew (" + describe(e, temporary) +
+      return failed(item.dosName + " cannot be written anew (" + describeFailure(e, temporary) +
                     "); nothing was restored.");
     }
   }
@@ -242,7 +231,7 @@ BackupCommand restoreBackup(const std::string& runFolder, const std::optional<st
         removeTemporaries();
         return BackupCommand{report,
                              "quelmark: " + item.dosName + " could not be put in place (" +
-                                 describe(e, item.hostPath) +
+                                 describeFailure(e, item.hostPath) +
                                  "); run quelmark --restore again to finish.\n",
                              backupexit::kFailed};
       }
@@ -275,7 +264,7 @@ BackupCommand restoreBackup(const std::string& runFolder, const std::optional<st
     if (int e = writeFileDurably(backup.folder + "/manifest", encodeManifest(backup.manifest));
         e != 0) {
       unmarked += "quelmark: backup " + backup.name + " could not be marked restored (" +
-                  describe(e, backup.folder + "/manifest") + ").\n";
+                  describeFailure(e, backup.folder + "/manifest") + ").\n";
     }
     if (&backup != &range.back())
       report += "  also undone: the later run of backup " + backup.name + "\n";

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/sha256.h"
@@ -85,6 +87,16 @@ int syncPath(const std::string& path) {
   if (fd.get() < 0) return errno;
   if (::fsync(fd.get()) != 0) return errno;
   return fd.close();
+}
+
+std::string absolutePath(const std::string& path) {
+  char resolved[PATH_MAX];
+  if (realpath(path.c_str(), resolved) != nullptr) return resolved;
+  if (path.starts_with("/")) return path;
+  if (getcwd(resolved, sizeof resolved) == nullptr) return path;
+  std::string rest = path;
+  while (rest.starts_with("./")) rest.erase(0, 2);
+  return std::string(resolved) + (resolved[1] == '\0' ? "" : "/") + rest;
 }
 
 std::string parentOf(const std::string& path) {

@@ -21,6 +21,11 @@ int copyFileData(int from, int to);
 // Flushes a file or a folder, found by its path, to disk.
 int syncPath(const std::string& path);
 
+// `path` from the root: its own path with no link on the way where it
+// exists (so that what is written there is the file and not a link to it),
+// else joined to the current directory.
+std::string absolutePath(const std::string& path);
+
 // The folder that holds `path` ("." for a bare name).
 std::string parentOf(const std::string& path);
 
