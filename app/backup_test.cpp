@@ -28,7 +28,6 @@ using testing::oldRecords;
 using testing::Package;
 using testing::recordSizeOf;
 using testing::runQuelmark;
-using testing::snapshotOf;
 using testing::withArgs;
 using testing::writeBoard;
 namespace fs = std::filesystem;
@@ -150,7 +149,7 @@ void writeSmallBoard(const FixtureFolder& folder, const Board& board) {
 
 // The run folder as the sysop sees it, without the backups.
 std::map<std::string, std::string> boardOf(const FixtureFolder& folder) {
-  return snapshotOf(folder.path(), "backups");
+  return folder.snapshot("backups");
 }
 
 using Snapshot = std::map<std::string, std::string>;

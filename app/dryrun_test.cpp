@@ -117,7 +117,7 @@ TEST(DryRunTest, ReportsExactlyWhatTheRealRunDoesAndChangesNothing) {
     auto after = testing::snapshotOf(realSetup.string(), "backups");
     std::size_t newFolders = 0;
     for (const auto& [entry, content] : after) {
-      if (content == "<folder>" && realBefore.count(entry) == 0) ++newFolders;
+      if (content == "(directory)" && realBefore.count(entry) == 0) ++newFolders;
     }
     std::size_t createdReported = 0;
     for (const ReportedBase& base : bases) {

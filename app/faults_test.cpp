@@ -8,11 +8,9 @@
 #include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,7 +22,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -32,9 +29,7 @@
 #include <vector>
 
 #include "app/backup.h"
-#include "app/run.h"
 #include "bbs/bbs.h"
-#include "platform/stop.h"
 #include "tests/support/boards.h"
 #include "tests/support/fixture.h"
 #include "tosser/gecho.h"
@@ -252,7 +247,8 @@ struct Started {
   FILE* out = nullptr;
 };
 
-Started startQuelmark(const std::string& directory, bool asSysop) {
+Started startQuelmark(const std::string& directory, bool asSysop,
+                      std::vector<std::string> args = {}) {
   Started started;
   started.out = std::tmpfile();
   started.pid = fork();
@@ -265,7 +261,10 @@ Started startQuelmark(const std::string& directory, bool asSysop) {
     testing::defaultSignals();
     if (chdir(directory.c_str()) != 0) _exit(126);
     if (asSysop && !keepToFileModes()) _exit(125);
-    execl(QUELMARK_BINARY, QUELMARK_BINARY, static_cast<char*>(nullptr));
+    std::vector<char*> argv{const_cast<char*>(QUELMARK_BINARY)};
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    execv(QUELMARK_BINARY, argv.data());
     _exit(127);
   }
   return started;
@@ -325,71 +324,25 @@ std::string errorOf(const std::string& out) {
   return "no failure address: " + line;
 }
 
-// The run as the program makes it, without its pauses, in a child of this
-// process: so a kill lands in the work on the files. With `killAfter`, a
-// timer on the child's own processor time sends it SIGKILL then, which
-// keeps the moments spread over the run however loaded the machine is.
-// With `backup`, the run keeps its backup as the program's does.
-pid_t startRunInChild(const std::string& directory, std::optional<std::int64_t> killAfterNs,
-                      bool backup = false) {
-  pid_t child = fork();
-  if (child < 0) throw std::runtime_error("fork failed");
-  if (child != 0) return child;
-  if (killAfterNs) {
-    sigevent event{};
-    event.sigev_notify = SIGEV_SIGNAL;
-    event.sigev_signo = SIGKILL;
-    timer_t timer;
-    if (timer_create(CLOCK_PROCESS_CPUTIME_ID, &event, &timer) != 0) _exit(124);
-    std::int64_t at = std::max<std::int64_t>(*killAfterNs, 1);
-    itimerspec when{};
-    when.it_value.tv_sec = at / 1000000000;
-    when.it_value.tv_nsec = at % 1000000000;
-    if (timer_settime(timer, 0, &when, nullptr) != 0) _exit(124);
-  }
-  int code = 0;
-  {
-    auto run = std::make_unique<Run>();
-    run->settings.paths.currentDir = directory;
-    run->backup.wanted = backup;
-    run->backup.runFolder = directory;
-    try {
-      if (checkBeforeRun(run->backup, backup)) _exit(backupexit::kRefused);
-      runBaseList(*run);
-    } catch (const Stop& stop) {
-      recordStop(run->stop, stop);
-    } catch (...) {
-      _exit(250);  // never back into the test program
-    }
-    try {
-      finishBackup(run->backup, run->stop);
-    } catch (...) {
-      _exit(251);
-    }
-    code = run->stop.code & 0xFF;
-  }
-  _exit(code);
-}
-
 struct Reference {
   BoardFiles before, after;
-  std::int64_t cpuNs = 0;  // the child's processor time for the whole run
+  std::int64_t wallNs = 0;  // how long the program took without its pauses
 };
 
 // An uninterrupted run of the board, for what each state is measured by.
-Reference referenceRun(const Board& board, const std::string& oldBbs, bool backup = false) {
+Reference referenceRun(const Board& board, const std::string& oldBbs) {
   Reference reference;
   FixtureFolder folder;
   writeBoard(folder, board, oldBbs);
   reference.before = readFiles(folder, board.package);
-  pid_t child = startRunInChild(folder.path(), std::nullopt, backup);
-  int status = 0;
-  rusage usage{};
-  wait4(child, &status, 0, &usage);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  auto start = std::chrono::steady_clock::now();
+  Started started = startQuelmark(folder.path(), false, {"--no-pause"});
+  Finished finished = finish(started);
+  reference.wallNs = std::chrono::nanoseconds(std::chrono::steady_clock::now() - start).count();
+  EXPECT_TRUE(WIFEXITED(finished.status) && WEXITSTATUS(finished.status) == 0)
+      << "status " << finished.status << "\n"
+      << finished.out;
   reference.after = readFiles(folder, board.package);
-  auto ns = [](const timeval& t) { return std::int64_t{t.tv_sec} * 1000000000 + t.tv_usec * 1000; };
-  reference.cpuNs = ns(usage.ru_utime) + ns(usage.ru_stime);
   Progress done;
   EXPECT_TRUE(readProgress(folder, board, reference.before, reference.after, done));
   expectWholeBases(done, static_cast<std::size_t>(board.bases));
@@ -796,13 +749,14 @@ void expectTheWayBack(const FixtureFolder& folder, const Board& board, const Boa
 
 TEST(FaultsTest, AKillAtAnyMomentLosesNothingAndARestoreUndoesTheRun) {
   // Large files and every base before the first record: most of the run is
-  // spent moving records, where a kill does the most harm.
+  // spent moving records, where a kill does the most harm. The program runs
+  // without its pauses, so that the kills land in its work on the files.
   const Board boards[] = {{Package::renegade, 20000, 6}, {Package::iniquity, 20000, 6}};
   std::string olds[2];
   Reference references[2];
   for (int b = 0; b < 2; ++b) {
     olds[b] = oldRecords(boards[b].oldRecords, recordSizeOf(boards[b].package));
-    references[b] = referenceRun(boards[b], olds[b], true);
+    references[b] = referenceRun(boards[b], olds[b]);
   }
   if (::testing::Test::HasFailure()) return;
 
@@ -812,22 +766,35 @@ TEST(FaultsTest, AKillAtAnyMomentLosesNothingAndARestoreUndoesTheRun) {
       int seed;
       int board;
       std::unique_ptr<FixtureFolder> folder;
-      pid_t pid;
+      std::chrono::steady_clock::time_point due;
+      Started started;
     };
     std::vector<Attempt> batch;
     for (int seed = first; seed < std::min(first + parallel, kSeeds); ++seed) {
       int b = seed % 2;
       auto folder = std::make_unique<FixtureFolder>();
       writeBoard(*folder, boards[b], olds[b]);
+      batch.push_back({seed, b, std::move(folder), {}, {}});
+    }
+    for (Attempt& attempt : batch) {
+      const Reference& reference = references[attempt.board];
       // A little past the run's end, so that some runs finish first.
-      pid_t pid = startRunInChild(
-          folder->path(), momentOf(seed, references[b].cpuNs + references[b].cpuNs / 10), true);
-      batch.push_back({seed, b, std::move(folder), pid});
+      attempt.due = std::chrono::steady_clock::now() +
+                    std::chrono::nanoseconds(
+                        momentOf(attempt.seed, reference.wallNs + reference.wallNs / 10));
+      attempt.started = startQuelmark(attempt.folder->path(), false, {"--no-pause"});
+    }
+    std::vector<Attempt*> byMoment;
+    for (Attempt& attempt : batch) byMoment.push_back(&attempt);
+    std::sort(byMoment.begin(), byMoment.end(),
+              [](const Attempt* a, const Attempt* b) { return a->due < b->due; });
+    for (Attempt* attempt : byMoment) {
+      std::this_thread::sleep_until(attempt->due);
+      kill(attempt->started.pid, SIGKILL);
     }
     for (Attempt& attempt : batch) {
       SCOPED_TRACE("seed " + std::to_string(attempt.seed));
-      int status = 0;
-      waitpid(attempt.pid, &status, 0);
+      Finished finished = finish(attempt.started);
       const Board& board = boards[attempt.board];
       const Reference& reference = references[attempt.board];
       Progress progress;
@@ -835,11 +802,12 @@ TEST(FaultsTest, AKillAtAnyMomentLosesNothingAndARestoreUndoesTheRun) {
           readProgress(*attempt.folder, board, reference.before, reference.after, progress);
       EXPECT_TRUE(whole);
       if (!whole) continue;
-      if (WIFEXITED(status)) {
-        EXPECT_EQ(WEXITSTATUS(status), 0);
+      if (WIFEXITED(finished.status)) {
+        EXPECT_EQ(WEXITSTATUS(finished.status), 0) << finished.out;
         expectWholeBases(progress, static_cast<std::size_t>(board.bases));
       } else {
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+        EXPECT_TRUE(WIFSIGNALED(finished.status) && WTERMSIG(finished.status) == SIGKILL)
+            << "status " << finished.status;
       }
       expectTheWayBack(*attempt.folder, board, reference.before);
     }

@@ -172,7 +172,7 @@ TEST(GechoRunTest, WithoutPausesTheRunWritesWhatAPacedRunWrites) {
     ASSERT_EQ(pacedRun.exitCode, 0) << bbs.name << "\n" << pacedRun.out;
     EXPECT_EQ(unpacedRun.exitCode, 0) << bbs.name;
     EXPECT_EQ(unpacedRun.out, pacedRun.out) << bbs.name;  // the same final screen
-    EXPECT_TRUE(unpaced.snapshot() == paced.snapshot()) << bbs.name;
+    EXPECT_TRUE(unpaced.snapshot("backups") == paced.snapshot("backups")) << bbs.name;
     EXPECT_TRUE(unpaced.isDirectory("MSGS/LAST")) << bbs.name;
   }
 }

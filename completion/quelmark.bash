@@ -17,7 +17,8 @@ _quelmark() {
     COMPREPLY=($(compgen -W "$(_quelmark_backups)" -- "$cur"))
     return
   fi
-  COMPREPLY=($(compgen -W '--dry-run --no-pause -h --help --version' -- "$cur"))
+  local options='--dry-run --no-pause --no-backup --list-backups --restore --force -h --help --version'
+  COMPREPLY=($(compgen -W "$options" -- "$cur"))
 }
 
 _quelmark_list() {

@@ -79,13 +79,8 @@ void FixtureFolder::makeDirectory(std::string_view relative) const {
   fs::create_directories(file(relative));
 }
 
-std::map<std::string, std::string> FixtureFolder::snapshot() const {
-  std::map<std::string, std::string> entries;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(path_)) {
-    std::string relative = fs::relative(entry.path(), path_).string();
-    entries[relative] = entry.is_directory() ? "(directory)" : read(relative);
-  }
-  return entries;
+std::map<std::string, std::string> FixtureFolder::snapshot(std::string_view skip) const {
+  return snapshotOf(path_, skip);
 }
 
 PathMap FixtureFolder::paths() const {
@@ -104,7 +99,7 @@ std::map<std::string, std::string> snapshotOf(const std::string& root, std::stri
       continue;
     }
     if (it->is_directory()) {
-      entries[name] = "<folder>";
+      entries[name] = "(directory)";
     } else {
       std::ifstream in(it->path(), std::ios::binary);
       entries[name] = std::string(std::istreambuf_iterator<char>(in), {});

@@ -36,8 +36,9 @@ class FixtureFolder {
   bool isDirectory(std::string_view relative) const;
   void makeDirectory(std::string_view relative) const;
   // Every entry under the folder by its relative path: a file's bytes, or
-  // "(directory)" for a directory.
-  std::map<std::string, std::string> snapshot() const;
+  // "(directory)" for a directory; entries under the top-level `skip` left
+  // out.
+  std::map<std::string, std::string> snapshot(std::string_view skip = "") const;
   // A path map whose current directory is this folder.
   PathMap paths() const;
 
@@ -45,8 +46,7 @@ class FixtureFolder {
   std::string path_;
 };
 
-// Every file's bytes and every folder ("<folder>") under `root`, by their
-// paths relative to it; entries under the top-level `skip` left out.
+// The same of any folder.
 std::map<std::string, std::string> snapshotOf(const std::string& root, std::string_view skip = "");
 
 // A tmpfs of a few pages mounted on a new directory of a fixture folder,
