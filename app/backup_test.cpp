@@ -278,6 +278,21 @@ TEST(BackupRunTest, AnOlderBackupUndoesEveryLaterRunAndModesAndOwnersStay) {
   EXPECT_EQ(unknown.exitCode, backupexit::kFailed);
 }
 
+TEST(BackupRunTest, ARestoreKeepsAndNamesADirectoryThatIsNoLongerEmpty) {
+  FixtureFolder folder;
+  writeSmallBoard(folder, kBoards[0]);
+  ASSERT_EQ(runQuelmark(folder.path()).exitCode, 0);
+  folder.write(directoryOf(1) + "/00000001.MSG", std::string("a message"));
+  auto restore = runQuelmark(folder.path(), withArgs({"--restore"}));
+  EXPECT_EQ(restore.exitCode, 0) << restore.err;
+  const std::string kept = fs::canonical(folder.file(directoryOf(1))).string();
+  EXPECT_NE(restore.out.find("kept the directory " + kept + ": not empty"), std::string::npos)
+      << restore.out;
+  EXPECT_EQ(folder.read(directoryOf(1) + "/00000001.MSG"), "a message");
+  EXPECT_FALSE(folder.exists(directoryOf(0)));
+  EXPECT_FALSE(folder.exists(directoryOf(2)));
+}
+
 // The newest backup's manifest as an interrupted run leaves it.
 void interrupt(const FixtureFolder& folder, const std::string& name) {
   Manifest manifest = manifestOf(folder, name);
