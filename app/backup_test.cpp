@@ -531,7 +531,8 @@ TEST(BackupOrderTest, EveryFlushOfTheBackupComesBeforeTheFirstChangeToTheBoard) 
   const std::string log = folder.file("strace.log");
   auto traced = testing::runProgram(
       strace, folder.path(),
-      withArgs({"-f", "-y", "-qq", "-o", log, "-e",
+      // LeakSanitizer, where the program has it, cannot run under ptrace.
+      withArgs({"-f", "-y", "-qq", "-o", log, "-E", "ASAN_OPTIONS=detect_leaks=0", "-e",
                 "trace=write,pwrite64,pwritev,ftruncate,mmap,fsync,fdatasync,rename,renameat,"
                 "renameat2,mkdir,mkdirat",
                 QUELMARK_BINARY}));
