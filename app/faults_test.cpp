@@ -723,6 +723,20 @@ std::int64_t momentOf(int seed, std::int64_t limit) {
   return std::uniform_int_distribution<std::int64_t>(0, limit)(random);
 }
 
+// Sends each started run (`due`, `started`) its signal at its moment,
+// earliest first.
+template <typename Attempt, typename SignalOf>
+void signalAtTheirMoments(std::vector<Attempt>& batch, SignalOf signalOf) {
+  std::vector<Attempt*> byMoment;
+  for (Attempt& attempt : batch) byMoment.push_back(&attempt);
+  std::sort(byMoment.begin(), byMoment.end(),
+            [](const Attempt* a, const Attempt* b) { return a->due < b->due; });
+  for (Attempt* attempt : byMoment) {
+    std::this_thread::sleep_until(attempt->due);
+    kill(attempt->started.pid, signalOf(*attempt));
+  }
+}
+
 // After a kill: a run that had begun its backup keeps the next from
 // starting, and --restore gives back every file as it was before the run
 // and takes the new directories away; one that had not has changed nothing.
@@ -784,14 +798,7 @@ TEST(FaultsTest, AKillAtAnyMomentLosesNothingAndARestoreUndoesTheRun) {
                         momentOf(attempt.seed, reference.wallNs + reference.wallNs / 10));
       attempt.started = startQuelmark(attempt.folder->path(), false, {"--no-pause"});
     }
-    std::vector<Attempt*> byMoment;
-    for (Attempt& attempt : batch) byMoment.push_back(&attempt);
-    std::sort(byMoment.begin(), byMoment.end(),
-              [](const Attempt* a, const Attempt* b) { return a->due < b->due; });
-    for (Attempt* attempt : byMoment) {
-      std::this_thread::sleep_until(attempt->due);
-      kill(attempt->started.pid, SIGKILL);
-    }
+    signalAtTheirMoments(batch, [](const Attempt&) { return SIGKILL; });
     for (Attempt& attempt : batch) {
       SCOPED_TRACE("seed " + std::to_string(attempt.seed));
       Finished finished = finish(attempt.started);
@@ -851,14 +858,7 @@ TEST(FaultsTest, ABreakAtAnyMomentEndsTheRunBetweenBases) {
       attempt.started = startQuelmark(attempt.folder->path(), false);
     }
     // Each break goes at its moment; the wait ends with the runs anyway.
-    std::vector<Attempt*> byMoment;
-    for (Attempt& attempt : batch) byMoment.push_back(&attempt);
-    std::sort(byMoment.begin(), byMoment.end(),
-              [](const Attempt* a, const Attempt* b) { return a->due < b->due; });
-    for (Attempt* attempt : byMoment) {
-      std::this_thread::sleep_until(attempt->due);
-      kill(attempt->started.pid, breaks[attempt->seed % 3]);
-    }
+    signalAtTheirMoments(batch, [&](const Attempt& attempt) { return breaks[attempt.seed % 3]; });
     for (Attempt& attempt : batch) {
       const int signal = breaks[attempt.seed % 3];
       SCOPED_TRACE("seed " + std::to_string(attempt.seed) + ", signal " + std::to_string(signal));
