@@ -21,6 +21,7 @@ namespace quelmark {
 namespace {
 
 constexpr std::size_t kStampLength = 15;  // 20261224-160937
+constexpr const char* kStampFormat = "%Y%m%d-%H%M%S";
 
 // "20261224-160937" or "20261224-160937-N" with N from 2: its order among
 // the backups (the stamp, then N), or nothing for a name that is not ours.
@@ -41,6 +42,11 @@ std::optional<std::pair<std::string, unsigned long>> orderOf(std::string_view na
     if (counter < 2) return std::nullopt;
   }
   return std::make_pair(std::string(name.substr(0, kStampLength)), counter);
+}
+
+// The n-th name of a stamp, from 1.
+std::string numbered(const std::string& stamp, int n) {
+  return n == 1 ? stamp : stamp + "-" + std::to_string(n);
 }
 
 std::string utcTime(const char* format) {
@@ -98,7 +104,7 @@ int copyInto(const std::string& from, const std::string& to) {
 
 std::string endingOf(const StopState& stop) {
   if (stop.code == 0) return "normal end";
-  if (!stop.address) return "broken off with Ctrl-C";
+  if (!stop.address) return "broken off with Ctrl-C, SIGTERM or SIGHUP";
   return errorReportLine(stop);
 }
 
@@ -225,22 +231,20 @@ std::optional<Refusal> checkBeforeRun(BackupState& state, bool backups) {
 }
 
 std::string nextBackupName(const std::string& runFolder) {
-  const std::string stamp = utcTime("%Y%m%d-%H%M%S");
-  std::string name = stamp;
+  const std::string stamp = utcTime(kStampFormat);
   struct stat st {};
-  for (int n = 2; ::lstat((backupsFolderOf(runFolder) + "/" + name).c_str(), &st) == 0; ++n) {
-    name = stamp + "-" + std::to_string(n);
-  }
-  return name;
+  int n = 1;
+  while (::lstat((backupsFolderOf(runFolder) + "/" + numbered(stamp, n)).c_str(), &st) == 0) ++n;
+  return numbered(stamp, n);
 }
 
 void beginBackup(BackupState& state) {
   const std::string backups = backupsFolderOf(state.runFolder);
   if (int error = makeFolderDurably(backups); error != 0) failToBegin(state, error, backups);
-  const std::string stamp = utcTime("%Y%m%d-%H%M%S");
+  const std::string stamp = utcTime(kStampFormat);
   std::string folder;
   for (int n = 1;; ++n) {
-    std::string name = n == 1 ? stamp : stamp + "-" + std::to_string(n);
+    std::string name = numbered(stamp, n);
     folder = backups + "/" + name;
     if (::mkdir(folder.c_str(), 0777) == 0) {
       state.name = name;

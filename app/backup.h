@@ -50,7 +50,7 @@ struct Manifest {
   std::vector<std::string> directories;  // made by the run, absolute
   bool ended = false;
   int exitCode = 0;
-  std::string ending;    // "normal end", the error line, or "broken off with Ctrl-C"
+  std::string ending;    // "normal end", the error line, or "broken off with ..."
   std::string restored;  // the time of the restore, empty before
 };
 

@@ -38,12 +38,13 @@ std::string endingOf(const Manifest& manifest) {
   return shownSafely(manifest.ending) + " (exit code " + std::to_string(manifest.exitCode) + ")";
 }
 
-BackupCommand failed(std::string message, int code = backupexit::kFailed) {
-  return BackupCommand{"", "quelmark: " + message + "\n", code};
+BackupCommand failed(const std::string& message) {
+  return BackupCommand{"", "quelmark: " + message + "\n", backupexit::kFailed};
 }
 
-// The directories of an interrupted run, from the notes it made.
-std::vector<std::string> journalOf(const Loaded& backup) {
+// The directories a run made: from its manifest once it ended, else from
+// the note it made before each.
+std::vector<std::string> directoriesOf(const Loaded& backup) {
   if (backup.manifest.ended) return backup.manifest.directories;
   std::vector<std::string> directories;
   std::ifstream in(backup.folder + "/directories");
@@ -243,7 +244,7 @@ BackupCommand restoreBackup(const std::string& runFolder, const std::optional<st
   // Newest first, so that a directory inside another goes first.
   std::size_t removed = 0;
   for (const Loaded& backup : range) {
-    std::vector<std::string> directories = journalOf(backup);
+    std::vector<std::string> directories = directoriesOf(backup);
     for (auto it = directories.rbegin(); it != directories.rend(); ++it) {
       if (::rmdir(it->c_str()) == 0) {
         ++removed;
