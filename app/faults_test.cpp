@@ -39,6 +39,7 @@ namespace {
 
 using testing::Board;
 using testing::BoardFiles;
+using testing::bytesOf;
 using testing::configFileOf;
 using testing::dataFileOf;
 using testing::directoryOf;
@@ -47,6 +48,7 @@ using testing::kAreaSize;
 using testing::oldRecords;
 using testing::Package;
 using testing::readFiles;
+using testing::readWhole;
 using testing::recordSizeOf;
 using testing::writeBoard;
 namespace fs = std::filesystem;
@@ -701,9 +703,9 @@ TEST(FaultsTest, ASecondRunOnTheSameBoardIsRefused) {
     SCOPED_TRACE(std::string(1, order.first) + " first");
     Finished second = finish(order.secondRun);
     Finished first = finish(order.firstRun);
-    int aloneStatus = 0;
-    waitpid(startRunInChild(order.aloneFolder.path(), std::nullopt), &aloneStatus, 0);
-    ASSERT_TRUE(WIFEXITED(aloneStatus) && WEXITSTATUS(aloneStatus) == 0);
+    Started aloneRun = startQuelmark(order.aloneFolder.path(), false, {"--no-pause"});
+    Finished alone = finish(aloneRun);
+    ASSERT_TRUE(WIFEXITED(alone.status) && WEXITSTATUS(alone.status) == 0) << alone.out;
     EXPECT_TRUE(WIFEXITED(first.status) && WEXITSTATUS(first.status) == 0) << first.out;
     EXPECT_TRUE(WIFEXITED(second.status) && WEXITSTATUS(second.status) == 7) << second.out;
     EXPECT_EQ(errorOf(second.out), "7: Error reading MBASES.DAT") << second.out;

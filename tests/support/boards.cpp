@@ -10,10 +10,6 @@ namespace quelmark::testing {
 
 namespace {
 
-std::string bytesOf(std::span<const std::uint8_t> bytes) {
-  return std::string(bytes.begin(), bytes.end());
-}
-
 std::string areaFileBefore() {
   std::array<std::uint8_t, GechoAreaFileHeader::kSize> header{};
   encodeGechoHeader({GechoAreaFileHeader::kSize, GechoAreaRecord::kSize, kSlots}, header);
@@ -29,7 +25,12 @@ std::string indexEntryAt(std::uint32_t recordOffset) {
 const std::string kAreaFileBefore = areaFileBefore();
 const std::string kIndexBefore = indexEntryAt(GechoAreaFileHeader::kSize);
 
-// In one read: these files run to megabytes.
+}  // namespace
+
+std::string bytesOf(std::span<const std::uint8_t> bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+
 std::string readWhole(const std::string& path) {
   std::string bytes;
   if (FILE* file = std::fopen(path.c_str(), "rb")) {
@@ -40,8 +41,6 @@ std::string readWhole(const std::string& path) {
   }
   return bytes;
 }
-
-}  // namespace
 
 std::size_t recordSizeOf(Package package) {
   return package == Package::renegade ? RenegadeAreaRecord::kSize : IniquityAreaRecord::kSize;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "tests/support/fixture.h"
@@ -41,6 +42,12 @@ std::string directoryOf(int base);
 // one area, and a list of board.bases bases, each inserted before the
 // first record: every base moves every old record.
 void writeBoard(const FixtureFolder& folder, const Board& board, const std::string& oldBbs);
+
+// The bytes of a record as a string.
+std::string bytesOf(std::span<const std::uint8_t> bytes);
+// A whole file in one read (these files run to megabytes); "" where it
+// cannot be read.
+std::string readWhole(const std::string& path);
 
 // The three files a run changes.
 struct BoardFiles {
