@@ -1,9 +1,12 @@
 #include "app/dryrun.h"
 
+#include <filesystem>
+#include <functional>
 #include <map>
-#include <set>
+#include <optional>
 #include <sstream>
 
+#include "app/baselist.h"
 #include "app/board_warnings.h"
 #include "bbs/listing.h"
 #include "platform/overlay.h"
@@ -39,7 +42,17 @@ std::string hostDirectory(const PathMap& paths, const Text& messagePath) {
   return host.error == 0 ? host.path : std::string();
 }
 
-void warnAboutTheList(const Run& run, std::vector<std::string>& warnings) {
+using Warnings = std::vector<std::string>;
+
+// The key under which the tosser tells two tags apart: the characters its
+// record keeps, without regard to case.
+std::string tagKey(const Text& tag) { return upperCase(tag.first(kTagField)).str(); }
+
+// The key under which the BBS tells two file names apart: the 8 characters
+// its record keeps, without regard to case.
+std::string fileNameKey(const Text& fileName) { return upperCase(fileName.first(8)).str(); }
+
+void warnAboutTheList(Run& run, Warnings& warnings) {
   const std::vector<BaseOutcome>& bases = *run.outcomes;
   std::map<std::string, std::size_t> tags;
   std::map<std::string, std::size_t> fileNames;
@@ -52,11 +65,10 @@ void warnAboutTheList(const Run& run, std::vector<std::string>& warnings) {
       warnings.push_back(who + ": the line has no " +
                          (base.fields.fileName.empty() ? "file name" : "description"));
     }
-    if (auto [at, fresh] = tags.emplace(base.fields.tag.str(), number); !fresh) {
+    if (auto [at, fresh] = tags.emplace(tagKey(base.fields.tag), number); !fresh) {
       warnings.push_back(who + ": the tag is already used by base " + std::to_string(at->second));
     }
-    // The BBS keeps 8 characters of the file name, and DOS does not tell case.
-    std::string key = upperCase(base.fields.fileName.first(8)).str();
+    std::string key = fileNameKey(base.fields.fileName);
     if (auto [at, fresh] = fileNames.emplace(key, number); !fresh && !key.empty()) {
       warnings.push_back(who + ": the file name " + shownSafely(base.fields.fileName.view()) +
                          " is already used by base " + std::to_string(at->second));
@@ -87,57 +99,167 @@ void warnAboutTheList(const Run& run, std::vector<std::string>& warnings) {
   }
 }
 
-// The key under which the BBS tells two file names apart: the 8 characters
-// its record keeps, without regard to case.
-std::string fileNameKey(const Text& fileName) { return upperCase(fileName.first(8)).str(); }
-
 // Bases whose file name a record of the BBS file already has, and whose tag
 // an area of AREAFILE.GE already has. Both files are read as they are on
 // disk, which a dry run leaves untouched.
-void warnAboutTheFiles(const Run& run, std::vector<std::string>& warnings) {
+void warnAboutTheFiles(Run& run, Warnings& warnings) {
   const std::vector<BaseOutcome>& bases = *run.outcomes;
   const BbsKind kind = run.settings.run.bbsKind;
   const DataFile& bbsFile = kind == BbsKind::iniquity ? run.bbs.messageAreas : run.bbs.messageBases;
+  // The first record and the first area that has each base's key, 0 for
+  // none: only the list's keys are kept, whatever the size of the files.
   std::map<std::string, std::uint64_t> fileNames;
-  DataFile reader;
-  if (kind != BbsKind::none && !bbsFile.hostPath().empty() &&
-      reader.openReadOnly(bbsFile.hostPath()) == 0) {
-    forEachFileName(reader, kind, run.bbs.renegadeConfig.layout,
-                    [&](std::uint64_t index, const Text& fileName) {
-                      fileNames.emplace(fileNameKey(fileName), index + 1);
-                    });
-  }
   std::map<std::string, std::uint64_t> tags;
-  const GechoState& gecho = run.gecho;
-  DataFile areas;
-  if (run.settings.run.tosserKind == TosserKind::gecho && gecho.headerSize >= 6 &&
-      gecho.recordSize >= GechoAreaRecord::kSize && !gecho.areaFile.hostPath().empty() &&
-      areas.openReadOnly(gecho.areaFile.hostPath()) == 0) {
-    GechoAreaFileHeader header{gecho.headerSize, gecho.recordSize, gecho.connectionSlots};
-    forEachGechoArea(
-        areas, header,
-        [&](std::uint64_t i, std::uint64_t, const GechoAreaRecord& record,
-            std::span<const NodeAddress>) { tags.emplace(record.areaName().str(), i + 1); });
+  for (const BaseOutcome& base : bases) {
+    fileNames.emplace(fileNameKey(base.fields.fileName), 0);
+    tags.emplace(tagKey(base.fields.tag), 0);
+  }
+  // Both files may be long: a break is noticed while they are read.
+  auto note = [&](std::map<std::string, std::uint64_t>& firsts, std::uint64_t index,
+                  const std::string& key) {
+    if (index % 4096 == 0) run.screen.checkBreak();
+    if (auto at = firsts.find(key); at != firsts.end() && at->second == 0) at->second = index + 1;
+  };
+  try {
+    DataFile reader;
+    if (kind != BbsKind::none && !bbsFile.hostPath().empty() &&
+        reader.openReadOnly(bbsFile.hostPath()) == 0) {
+      forEachFileName(reader, kind, run.bbs.renegadeConfig.layout,
+                      [&](std::uint64_t index, const Text& fileName) {
+                        note(fileNames, index, fileNameKey(fileName));
+                      });
+    }
+    const GechoState& gecho = run.gecho;
+    DataFile areas;
+    if (run.settings.run.tosserKind == TosserKind::gecho && gecho.headerSize >= 6 &&
+        gecho.recordSize >= GechoAreaRecord::kSize && !gecho.areaFile.hostPath().empty() &&
+        areas.openReadOnly(gecho.areaFile.hostPath()) == 0) {
+      GechoAreaFileHeader header{gecho.headerSize, gecho.recordSize, gecho.connectionSlots};
+      forEachGechoAreaRecord(areas, header,
+                             [&](std::uint64_t i, std::uint64_t, const GechoAreaRecord& record) {
+                               note(tags, i, tagKey(record.areaName()));
+                             });
+    }
+  } catch (const Stop& stop) {
+    if (stop.code == stopcode::kUserBreak) throw;
+    warnings.push_back("the records already in the files could not all be read");
   }
   for (std::size_t i = 0; i < bases.size(); ++i) {
     const BaseOutcome& base = bases[i];
     std::string who = baseName(i + 1, base);
-    if (auto at = fileNames.find(fileNameKey(base.fields.fileName)); at != fileNames.end()) {
+    if (std::uint64_t record = fileNames[fileNameKey(base.fields.fileName)]; record != 0) {
       warnings.push_back(who + ": the file name " + shownSafely(base.fields.fileName.view()) +
-                         " is already used by record " + std::to_string(at->second) + " of " +
+                         " is already used by record " + std::to_string(record) + " of " +
                          bbsFileName(kind));
     }
-    if (auto at = tags.find(base.fields.tag.first(50).str()); at != tags.end()) {
-      warnings.push_back(who + ": the tag is already area " + std::to_string(at->second) +
+    if (std::uint64_t area = tags[tagKey(base.fields.tag)]; area != 0) {
+      warnings.push_back(who + ": the tag is already area " + std::to_string(area) +
                          " of AREAFILE.GE");
     }
   }
 }
 
+// Bases whose INSERTBEFORE lies beyond the end of the BBS file: they are
+// appended.
+void warnAboutPositionsBeyondTheEnd(Run& run, Warnings& warnings) {
+  const std::vector<BaseOutcome>& bases = *run.outcomes;
+  for (std::size_t i = 0; i < bases.size(); ++i) {
+    const BaseOutcome& base = bases[i];
+    if (base.bbsRecord == 0 || base.insertPosition == kInsertAtEnd ||
+        static_cast<std::uint64_t>(base.insertPosition) <= base.bbsRecord) {
+      continue;
+    }
+    warnings.push_back(baseName(i + 1, base) + ": INSERTBEFORE asks for record " +
+                       std::to_string(base.insertPosition) + ", beyond the end of " +
+                       bbsFileName(base.bbsKind) + ": the base is appended as record " +
+                       std::to_string(base.bbsRecord));
+  }
+}
+
+// Calls `visit` with every KEY=VALUE line of quelmark.ini and every
+// override line of base.lst, as the run reads them, with the file's name
+// and the line's number.
+void forEachSettingLine(
+    const Run& run,
+    const std::function<void(const char* file, std::size_t line, const KeyValue& pair)>& visit) {
+  for (const char* name : {"quelmark.ini", "base.lst"}) {
+    const bool list = name == std::string_view("base.lst");
+    TextFile file;
+    if (file.open(run.settings.paths, name) != 0) continue;
+    Text line;
+    for (std::size_t number = 1; file.readLine(line); ++number) {
+      if (!list && !line.empty() && line[0] != ';') visit(name, number, splitKeyValue(line));
+      if (list && classifyLine(line) == LineKind::override) {
+        visit(name, number, splitKeyValue(line.from(1)));
+      }
+    }
+  }
+}
+
+// INSERTBEFORE numbers that 16 bits do not hold: the run reads their low
+// 16 bits as a signed number. Without a BBS file the position is not used.
+void warnAboutWideInsertPositions(Run& run, Warnings& warnings) {
+  if (run.settings.run.bbsKind == BbsKind::none) return;
+  forEachSettingLine(run, [&](const char* file, std::size_t line, const KeyValue& pair) {
+    if (upperCase(pair.key) != "INSERTBEFORE" || upperCase(pair.value) == "END") return;
+    std::optional<std::int32_t> written = parseWholeNumber(pair.value);
+    const std::int16_t read = static_cast<std::int16_t>(textToInt(pair.value));
+    if (!written || *written == read) return;
+    std::string what = std::string(file) + " line " + std::to_string(line) +
+                       ": INSERTBEFORE=" + shownSafely(pair.value.view()) +
+                       " is read by its low 16 bits as " + std::to_string(read);
+    warnings.push_back(
+        what + (read < 1 ? ", below 1: the run stops there with error 10"
+                         : ": the next base goes in before record " + std::to_string(read)));
+  });
+}
+
+// Each looks at the finished dry run and adds what the sysop should know
+// before the real run.
+using WarningProducer = void (*)(Run& run, Warnings& warnings);
+constexpr WarningProducer kWarningProducers[] = {
+    warnAboutTheList,
+    [](Run& run, Warnings& warnings) { warnAboutBoardValues(run, warnings); },
+    warnAboutTheFiles,
+    warnAboutPositionsBeyondTheEnd,
+    warnAboutWideInsertPositions,
+};
+
+void reportBase(std::ostream& out, std::size_t number, const BaseOutcome& base,
+                TosserKind tosserKind) {
+  out << "Base " << number << ": " << shownSafely(base.fields.tag.view()) << "\n";
+  out << "  file name     " << shownSafely(base.fields.fileName.view()) << "\n";
+  out << "  description   " << shownSafely(base.fields.description.view()) << "\n";
+  out << "  message path  " << shownSafely(base.messagePath.view());
+  if (base.finished) {
+    out << (base.directoryCreated ? "  (directory created)" : "  (directory exists)");
+  }
+  out << "\n";
+  if (base.bbsRecord != 0) {
+    out << "  BBS record    " << base.bbsRecord << " of " << bbsFileName(base.bbsKind) << "\n";
+  }
+  if (base.bbsRecord != 0 && base.qwkConference) {
+    out << "  QWK number    " << *base.qwkConference << "\n";
+  }
+  if (base.tosserOffset) {
+    out << "  tosser area   at byte " << *base.tosserOffset << " of AREAFILE.GE\n";
+  }
+  if (base.finished) return;
+  std::vector<std::string> notDone;
+  if (base.bbsKind != BbsKind::none && base.bbsRecord == 0) {
+    notDone.push_back(std::string("the record in ") + bbsFileName(base.bbsKind));
+  }
+  if (tosserKind == TosserKind::gecho && !base.tosserOffset) {
+    notDone.push_back("the tosser area");
+  }
+  notDone.push_back("the message directory");
+  out << "  not done      ";
+  for (std::size_t i = 0; i < notDone.size(); ++i) out << (i == 0 ? "" : ", ") << notDone[i];
+  out << ": the run stops in this base\n";
+}
+
 std::string resultLine(const StopState& stop) {
   if (stop.code == 0) return "The run would end normally: exit code 0.";
-  if (!stop.address)
-    return "The run would be broken off: exit code " + std::to_string(stop.code & 0xFF) + ".";
   return "The run would stop: " + shownSafely(errorReportLine(stop)) + " Exit code " +
          std::to_string(stop.code & 0xFF) + ".";
 }
@@ -160,6 +282,18 @@ std::string backupLine(Run& run, std::vector<std::string>& warnings) {
          " into backups/" + nextBackupName(probe.runFolder) + ".";
 }
 
+// Where and why the open or the directory that stops the run fails.
+std::string failureLine(const PathFailure& failure) {
+  std::string line = "  " + shownSafely(failure.dosName);
+  if (!failure.hostPath.empty()) {
+    std::error_code unknown;
+    std::filesystem::path whole = std::filesystem::absolute(failure.hostPath, unknown);
+    if (unknown) whole = failure.hostPath;
+    line += " is " + shownSafely(whole.lexically_normal().string()) + " on this system";
+  }
+  return line + ": " + shownSafely(failure.reason) + ".";
+}
+
 }  // namespace
 
 std::string baseName(std::size_t number, const BaseOutcome& base) {
@@ -177,8 +311,17 @@ DryRunResult dryRun(Run& run) {
   } catch (const Stop& stop) {
     recordStop(run.stop, stop);
   }
+  // What the checks below open must not take the place of the failure.
+  std::optional<PathFailure> failure = overlay.failure;
 
-  const RunSettings& choices = run.settings.run;
+  // Ctrl-C ends a dry run as it ends a run: without a report.
+  auto broken = [&] {
+    run.settings.paths.overlay = nullptr;
+    run.outcomes = nullptr;
+    return DryRunResult{"", stopcode::kUserBreak};
+  };
+  if (run.stop.code == stopcode::kUserBreak && !run.stop.address) return broken();
+
   std::ostringstream out;
   out << "quelmark dry run: nothing on disk has been changed.\n\n";
   if (run.bbs.renegadeConfigLoaded) {
@@ -188,29 +331,14 @@ DryRunResult dryRun(Run& run) {
         << messageBaseRecordSize(config.layout) << " bytes\n\n";
   }
   for (std::size_t i = 0; i < outcomes.size(); ++i) {
-    const BaseOutcome& base = outcomes[i];
-    out << "Base " << i + 1 << ": " << shownSafely(base.fields.tag.view()) << "\n";
-    out << "  file name     " << shownSafely(base.fields.fileName.view()) << "\n";
-    out << "  description   " << shownSafely(base.fields.description.view()) << "\n";
-    out << "  message path  " << shownSafely(base.messagePath.view())
-        << (base.directoryCreated ? "  (directory created)" : "  (directory exists)") << "\n";
-    if (base.bbsRecord != 0) {
-      out << "  BBS record    " << base.bbsRecord << " of " << bbsFileName(choices.bbsKind) << "\n";
-    }
-    if (base.qwkConference) out << "  QWK number    " << *base.qwkConference << "\n";
-    if (base.tosserOffset) {
-      out << "  tosser area   at byte " << *base.tosserOffset << " of AREAFILE.GE\n";
-    }
+    reportBase(out, i + 1, outcomes[i], run.settings.run.tosserKind);
   }
   if (outcomes.empty()) out << "No base would be added.\n";
-
   std::vector<std::string> warnings;
-  warnAboutTheList(run, warnings);
-  warnAboutBoardValues(run, warnings);
   try {
-    warnAboutTheFiles(run, warnings);
+    for (WarningProducer produce : kWarningProducers) produce(run, warnings);
   } catch (const Stop&) {
-    warnings.push_back("the records already in the files could not all be read");
+    return broken();  // the only stop that leaves a producer
   }
   const std::string backup = backupLine(run, warnings);
   out << "\n" << backup << "\n";
@@ -219,6 +347,7 @@ DryRunResult dryRun(Run& run) {
     for (const std::string& warning : warnings) out << "  " << warning << "\n";
   }
   out << "\n" << resultLine(run.stop) << "\n";
+  if (run.stop.code != 0 && failure) out << failureLine(*failure) << "\n";
   run.settings.paths.overlay = nullptr;
   run.outcomes = nullptr;
   return DryRunResult{out.str(), run.stop.code & 0xFF};

@@ -1,6 +1,7 @@
 #include "app/listing.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,19 +21,22 @@ namespace {
 constexpr std::string_view kUsage =
     "Usage: quelmark-list [--kind KIND] FILE\n"
     "\n"
-    "Shows what a message base file or a tosser area file holds, one line per\n"
-    "record or area, or what a Renegade configuration gives a run, and never\n"
-    "writes to it. The kind of file comes from its name, in any letter case:\n"
-    "MBASES.DAT (Renegade), MSGAREA.DAT (Iniquity), AREAFILE.GE (GEcho),\n"
-    "RENEGADE.DAT; --kind says it for a file of any other name. MBASES.DAT is\n"
-    "read in the 413-byte records of Renegade 1.19 to 1.40 when its length is\n"
-    "a whole number of them and not of the older builds' 272-byte records.\n"
+    "Shows what a message base file or a tosser area file or index holds, one\n"
+    "line per record, area or index entry, or what a Renegade configuration\n"
+    "gives a run, and never writes to it. The kind of file comes from its name,\n"
+    "in any letter case: MBASES.DAT (Renegade), MSGAREA.DAT (Iniquity),\n"
+    "AREAFILE.GE (GEcho), AREAFILE.GEX (its index, shown with the areas of the\n"
+    "AREAFILE.GE beside it), RENEGADE.DAT; --kind says it for a file of any\n"
+    "other name. MBASES.DAT is read in the 413-byte records of Renegade 1.19\n"
+    "to 1.40 when its length is a whole number of them and not of the older\n"
+    "builds' 272-byte records.\n"
     "FILE is a path on this system, taken as written.\n"
     "\n"
     "Options:\n"
     "  -h, --help     show this text\n"
     "  --kind KIND    read FILE as renegade (records by its length), renegade272,\n"
-    "                 renegade413, renegade-config (RENEGADE.DAT), iniquity or gecho\n"
+    "                 renegade413, renegade-config (RENEGADE.DAT), iniquity, gecho\n"
+    "                 or gecho-index (AREAFILE.GEX)\n"
     "  --version      show the version\n"
     "\n"
     "Exit codes:\n"
@@ -65,7 +69,7 @@ constexpr OptionWord kOptionWords[] = {
 };
 
 constexpr std::string_view kKindWords =
-    "renegade, renegade272, renegade413, renegade-config, iniquity or gecho";
+    "renegade, renegade272, renegade413, renegade-config, iniquity, gecho or gecho-index";
 
 constexpr std::string_view kAnonymousWords[] = {"NO", "ASK", "FORCED", "DEARABBY", "ANYNAME"};
 
@@ -242,6 +246,60 @@ void listGecho(std::ostream& out, DataFile file, const std::string& shownName) {
   noteTrailing(out, scan.trailingBytes);
 }
 
+// Where each index entry points: an area of the area file beside it (its
+// tag), the end of that file, or no area.
+void listGechoIndex(std::ostream& out, const DataFile& index, const std::string& path,
+                    const std::string& shownName) {
+  const std::uint64_t size = index.size();
+  const std::uint64_t entries = size / GechoIndexEntry::kSize;
+  out << shownName << ": GEcho area index, " << entries << (entries == 1 ? " entry" : " entries")
+      << " of " << GechoIndexEntry::kSize << " bytes\n";
+  // The area file is found as a run finds it: by its name without case.
+  PathMap beside;
+  beside.currentDir = std::filesystem::path(path).parent_path().string();
+  if (beside.currentDir.empty()) beside.currentDir = ".";
+  HostPath areaPath = resolvePath(beside, "AREAFILE.GE");
+  GechoState gecho;
+  std::string unread;
+  if (std::int16_t error = gecho.areaFile.openReadOnly(areaPath.path); error != 0) {
+    unread = "cannot be opened: " + runErrorText(error, Text()).str();
+  } else {
+    try {
+      checkGechoHeader(gecho);
+    } catch (const Stop& stop) {
+      unread = "has a header a run refuses: " + runErrorText(stop.code, stop.message).str();
+    }
+  }
+  out << "areas from " << shownSafely(areaPath.path);
+  if (!unread.empty()) out << ", which " << shownSafely(unread);
+  out << '\n';
+
+  const GechoAreaFileHeader header{gecho.headerSize, gecho.recordSize, gecho.connectionSlots};
+  const std::uint64_t areaSize = gechoAreaSize(header);
+  const std::uint64_t areaFileSize = unread.empty() ? gecho.areaFile.size() : 0;
+  GechoIndexEntry entry;
+  GechoAreaRecord record;
+  std::uint64_t at = 0;
+  for (; at + GechoIndexEntry::kSize <= size; at += GechoIndexEntry::kSize) {
+    if (index.readAt(at, entry.bytes) < entry.bytes.size()) break;  // shrunk while read
+    const std::uint64_t offset = entry.recordOffset();
+    out << "entry " << at / GechoIndexEntry::kSize + 1 << ": ";
+    if (!unread.empty()) {
+      out << "at " << offset << '\n';
+    } else if (offset == areaFileSize) {
+      out << "at " << offset << ": end of file\n";
+    } else if (offset < header.headerSize || (offset - header.headerSize) % areaSize != 0 ||
+               offset + areaSize > areaFileSize ||
+               gecho.areaFile.readAt(offset, record.bytes) < record.bytes.size()) {
+      out << "at " << offset << ": no area here\n";
+    } else {
+      out << "area " << (offset - header.headerSize) / areaSize + 1 << " at " << offset
+          << ": tag=" << quoted(record.areaName()) << '\n';
+    }
+  }
+  noteTrailing(out, size - at);
+}
+
 bool sameIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && upperCase(Text(a)) == upperCase(Text(b));
 }
@@ -254,6 +312,7 @@ std::optional<ListKind> listKindOfName(std::string_view path) {
   if (sameIgnoringCase(name, "MBASES.DAT")) return ListKind::renegade;
   if (sameIgnoringCase(name, "MSGAREA.DAT")) return ListKind::iniquity;
   if (sameIgnoringCase(name, "AREAFILE.GE")) return ListKind::gecho;
+  if (sameIgnoringCase(name, "AREAFILE.GEX")) return ListKind::gechoIndex;
   if (sameIgnoringCase(name, "RENEGADE.DAT")) return ListKind::renegadeConfig;
   return std::nullopt;
 }
@@ -265,6 +324,7 @@ std::optional<ListKind> listKindOfWord(std::string_view word) {
   if (sameIgnoringCase(word, "renegade-config")) return ListKind::renegadeConfig;
   if (sameIgnoringCase(word, "iniquity")) return ListKind::iniquity;
   if (sameIgnoringCase(word, "gecho")) return ListKind::gecho;
+  if (sameIgnoringCase(word, "gecho-index")) return ListKind::gechoIndex;
   return std::nullopt;
 }
 
@@ -316,14 +376,14 @@ int listFile(std::ostream& out, std::ostream& err, const std::string& path,
   if (!kind) {
     err << "quelmark-list: " << shownName
         << ": not a file name of a known kind (MBASES.DAT, MSGAREA.DAT, AREAFILE.GE,"
-           " RENEGADE.DAT);"
-           " say it with --kind\n";
+           " AREAFILE.GEX, RENEGADE.DAT); say it with --kind\n";
     return kListFailed;
   }
   DataFile file;
   if (std::int16_t error = file.openReadOnly(path); error != 0) {
+    std::string notFile = notAFile(path);
     err << "quelmark-list: cannot open " << shownName << ": "
-        << shownSafely(runErrorText(error, Text()).view()) << '\n';
+        << (notFile.empty() ? shownSafely(runErrorText(error, Text()).view()) : notFile) << '\n';
     return kListFailed;
   }
   if (*kind == ListKind::renegade) {
@@ -347,6 +407,9 @@ int listFile(std::ostream& out, std::ostream& err, const std::string& path,
       break;
     case ListKind::gecho:
       listGecho(out, std::move(file), shownName);
+      break;
+    case ListKind::gechoIndex:
+      listGechoIndex(out, file, path, shownName);
       break;
   }
   return 0;

@@ -25,14 +25,15 @@ enum class ListKind : std::uint8_t {
   renegade413,
   renegadeConfig,
   iniquity,
-  gecho
+  gecho,
+  gechoIndex
 };
 
 // By the file's base name, without regard to case: MBASES.DAT, MSGAREA.DAT,
-// AREAFILE.GE, RENEGADE.DAT.
+// AREAFILE.GE, AREAFILE.GEX, RENEGADE.DAT.
 std::optional<ListKind> listKindOfName(std::string_view path);
-// "renegade", "renegade272", "renegade413", "renegade-config", "iniquity"
-// or "gecho", without regard to case.
+// "renegade", "renegade272", "renegade413", "renegade-config", "iniquity",
+// "gecho" or "gecho-index", without regard to case.
 std::optional<ListKind> listKindOfWord(std::string_view word);
 
 // Exit codes of the inspector besides 0; a refused GEcho header exits with
@@ -55,7 +56,9 @@ std::string_view listUsage();
 // Writes the listing of the file at the host path `path`, taken exactly as
 // given. A file of unknown kind or one that cannot be opened, and a
 // RENEGADE.DAT of no known layout: a message on `err` and kListFailed. A
-// trailing partial record is noted in the listing. A GEcho header that
+// trailing partial record is noted in the listing. An index is listed with
+// the areas of the AREAFILE.GE beside it (its name found without regard to
+// case). A GEcho header that
 // the program would refuse stops as its check does (8, 9); a failing read
 // stops with 100, after what was read is listed.
 int listFile(std::ostream& out, std::ostream& err, const std::string& path,

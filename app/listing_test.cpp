@@ -1,9 +1,11 @@
 #include "app/listing.h"
 
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -284,6 +286,46 @@ TEST(ListingTest, GechoAreasWithTwoConnections) {
                 " connections=2:250/1.3,21:1/100\n");
 }
 
+// Each index entry with the area it points at, whatever the case of the
+// area file's name; entries a stopped run or damage left are told apart.
+TEST(ListingTest, GechoIndexEntriesWithTheirAreas) {
+  FixtureFolder folder;
+  writeGechoFile(folder, 244, 3);  // areas at 6 and 277, 548 bytes
+  std::string index = folder.read("AREAFILE.GEX");
+  for (std::uint32_t offset : {548u, 277u + 1, 0u, 277u + 271, 9000u}) {
+    std::string entry(10, '\0');
+    putU32(std::span(reinterpret_cast<std::uint8_t*>(entry.data()), entry.size()), 6, offset);
+    index += entry;
+  }
+  folder.write("AREAFILE.GEX", index + "abc");
+  std::filesystem::rename(folder.file("AREAFILE.GE"), folder.file("AreaFile.Ge"));
+
+  Listing listing = listOf(folder.file("AREAFILE.GEX"));
+  EXPECT_EQ(listing.code, 0) << listing.err;
+  EXPECT_EQ(listing.out, folder.file("AREAFILE.GEX") +
+                             ": GEcho area index, 7 entries of 10 bytes\n"
+                             "areas from " +
+                             folder.file("AreaFile.Ge") +
+                             "\n"
+                             "entry 1: area 1 at 6: tag=\"NET_CHAT\"\n"
+                             "entry 2: area 2 at 277: tag=\"NEWS\"\n"
+                             "entry 3: at 548: end of file\n"
+                             "entry 4: at 278: no area here\n"
+                             "entry 5: at 0: no area here\n"
+                             "entry 6: at 548: end of file\n"
+                             "entry 7: at 9000: no area here\n"
+                             "trailing partial record: 3 bytes\n");
+
+  // Without the area file the entries are still listed, and why is said.
+  std::filesystem::remove(folder.file("AreaFile.Ge"));
+  listing = listOf(folder.file("AREAFILE.GEX"));
+  EXPECT_EQ(listing.code, 0);
+  EXPECT_NE(listing.out.find("AREAFILE.GE, which cannot be opened: File not found\n"
+                             "entry 1: at 6\n"),
+            std::string::npos)
+      << listing.out;
+}
+
 TEST(ListingTest, GechoRecordsLongerThanOurs) {
   FixtureFolder folder;
   std::string path = writeGechoFile(folder, 300, 1);
@@ -467,7 +509,8 @@ TEST(ListingTest, TheKindComesFromTheNameOrFromKind) {
       {"AREAFILE.GE", ListKind::gecho},
       {"gecho/Areafile.ge", ListKind::gecho},
       {"rg/Renegade.dat", ListKind::renegadeConfig},
-      {"AREAFILE.GEX", std::nullopt},
+      {"AREAFILE.GEX", ListKind::gechoIndex},
+      {"gecho/areafile.gex", ListKind::gechoIndex},
       {"MBASES.DAT.bak", std::nullopt},
       {"MBASES.DAT/", std::nullopt},
       {"MBASES", std::nullopt},
@@ -477,6 +520,7 @@ TEST(ListingTest, TheKindComesFromTheNameOrFromKind) {
   EXPECT_EQ(listKindOfWord("renegade"), ListKind::renegade);
   EXPECT_EQ(listKindOfWord("Iniquity"), ListKind::iniquity);
   EXPECT_EQ(listKindOfWord("GECHO"), ListKind::gecho);
+  EXPECT_EQ(listKindOfWord("Gecho-Index"), ListKind::gechoIndex);
   EXPECT_EQ(listKindOfWord("Renegade413"), ListKind::renegade413);
   EXPECT_EQ(listKindOfWord("renegade272"), ListKind::renegade272);
   EXPECT_EQ(listKindOfWord("RENEGADE-CONFIG"), ListKind::renegadeConfig);
@@ -510,8 +554,9 @@ TEST(ListingTest, AFileThatCannotBeOpened) {
   } cases[] = {
       {folder.file("gone/MBASES.DAT"), ": Path not found\n"},
       {folder.file("MSGAREA.DAT"), ": File not found\n"},
-      {folder.file("MBASES.DAT"), ": File access denied\n"},
-      {folder.file("AREAFILE.GE"), ": File access denied\n"},  // a named pipe, never waited on
+      {folder.file("MBASES.DAT"), ": it is a directory, not a file\n"},
+      // A named pipe, never waited on.
+      {folder.file("AREAFILE.GE"), ": it is a FIFO (named pipe), not a file\n"},
   };
   for (const Case& c : cases) {
     Listing listing = listOf(c.path);
@@ -589,7 +634,7 @@ TEST(ListProgramTest, ExitCodesAndMessages) {
       {{"--kind", "x", "AREAFILE.GE"},
        2,
        "quelmark-list: unknown kind 'x' (renegade, renegade272, renegade413, renegade-config,"
-       " iniquity or gecho) (see --help)\n"},
+       " iniquity, gecho or gecho-index) (see --help)\n"},
       {{"short/AREAFILE.GE"},
        8,
        "quelmark-list: short/AREAFILE.GE: Error reading AREAFILE header\n"},

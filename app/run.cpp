@@ -80,7 +80,15 @@ void processBaseLine(Run& run, const Text& line) {
                  bbs.renegadeConfig);
   run.wait(kBasePause);
 
-  BaseOutcome outcome{fields, messagePath, 0, std::nullopt, std::nullopt, false, base};
+  // Kept as the steps happen, so that a stop within the base leaves what
+  // was written for it.
+  BaseOutcome unrecorded;
+  BaseOutcome& outcome = run.outcomes != nullptr ? run.outcomes->emplace_back() : unrecorded;
+  outcome.fields = fields;
+  outcome.messagePath = messagePath;
+  outcome.settings = base;
+  outcome.bbsKind = choices.bbsKind;
+  outcome.insertPosition = choices.insertPosition;
   if (choices.bbsKind == BbsKind::renegade) outcome.qwkConference = templateQwkNumber(bbs);
   outcome.bbsRecord = insertBbsRecord(bbs, choices.bbsKind, choices.insertPosition);
   run.wait(kBasePause);
@@ -95,7 +103,7 @@ void processBaseLine(Run& run, const Text& line) {
   run.wait(kBasePause);
 
   outcome.directoryCreated = ensureMessageDirectory(settings.paths, messagePath, &run.backup);
-  if (run.outcomes != nullptr) run.outcomes->push_back(outcome);
+  outcome.finished = true;
   ++run.basesDone;
   run.wait(kBasePause);
 

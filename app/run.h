@@ -24,14 +24,18 @@ namespace quelmark {
 inline constexpr int kStepPause = 320;
 inline constexpr int kBasePause = 100;
 
-// What one base line did, for the dry run's report.
+// What one base line did, for the dry run's report: each step as it is
+// done, so that a base the run stops in shows what was written for it.
 struct BaseOutcome {
   BaseLine fields;
   Text messagePath;
+  BbsKind bbsKind = BbsKind::none;             // the BBS file it goes into
+  std::int32_t insertPosition = 0;             // the position asked for
   std::uint64_t bbsRecord = 0;                 // its place in the BBS file, from 1; 0 without one
   std::optional<std::uint16_t> qwkConference;  // with Renegade
   std::optional<std::uint32_t> tosserOffset;   // where its area record begins
   bool directoryCreated = false;
+  bool finished = false;  // every step done
   BaseSettings settings;  // what its record was filled from
 };
 

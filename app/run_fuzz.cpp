@@ -93,8 +93,12 @@ const Board& board() {
 }
 
 std::string contentAfter(const Overlay& overlay, const std::string& file, const std::string& old) {
-  for (const auto& [path, bytes] : overlay.files) {
+  for (const auto& [path, content] : overlay.files) {
     if (fs::path(path).lexically_normal() == fs::path(file).lexically_normal()) {
+      std::vector<std::uint8_t> bytes(content.size());
+      content.read(0, bytes, [&](std::uint64_t at, Bytes into) {
+        std::copy_n(old.begin() + static_cast<std::ptrdiff_t>(at), into.size(), into.begin());
+      });
       return std::string(bytes.begin(), bytes.end());
     }
   }

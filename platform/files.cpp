@@ -29,15 +29,31 @@ std::string withoutTrailingSlash(std::string path) {
   return path;
 }
 
+// What an entry that is not a regular file is, in words; empty for a file.
+std::string kindOfEntry(mode_t mode) {
+  if (S_ISREG(mode)) return "";
+  if (S_ISDIR(mode)) return "it is a directory, not a file";
+  if (S_ISFIFO(mode)) return "it is a FIFO (named pipe), not a file";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device, not a file";
+  if (S_ISSOCK(mode)) return "it is a socket, not a file";
+  return "it is not a regular file";
+}
+
 // Opens an existing regular file at a host path; never creates or truncates.
 // The open does not wait, so that a named pipe or a device in the file's
-// place is refused at once rather than blocking the run for ever.
-std::int16_t openHostFile(const std::string& hostPath, int flags, int& fd) {
+// place is refused at once rather than blocking the run for ever. A failure
+// leaves its reason in words in `reason` when one is given.
+std::int16_t openHostFile(const std::string& hostPath, int flags, int& fd,
+                          std::string* reason = nullptr) {
   int opened = ::open(hostPath.c_str(), flags | O_CLOEXEC | O_NONBLOCK);
-  if (opened < 0) return hostErrorCode(errno, hostPath);
+  if (opened < 0) {
+    if (reason != nullptr) *reason = std::strerror(errno);
+    return hostErrorCode(errno, hostPath);
+  }
   struct stat st {};
   if (fstat(opened, &st) != 0 || !S_ISREG(st.st_mode) ||
       fcntl(opened, F_SETFL, fcntl(opened, F_GETFL) & ~O_NONBLOCK) != 0) {
+    if (reason != nullptr) *reason = kindOfEntry(st.st_mode);
     ::close(opened);
     return 5;
   }
@@ -48,9 +64,15 @@ std::int16_t openHostFile(const std::string& hostPath, int flags, int& fd) {
 std::int16_t openExisting(const PathMap& map, const Text& name, int flags, int& fd,
                           std::string& hostPath) {
   HostPath host = resolvePath(map, name);
-  if (host.error != 0) return host.error;
+  if (host.error != 0) {
+    noteFailure(map, name, "", unmappedReason(name, host.error));
+    return host.error;
+  }
   hostPath = withoutTrailingSlash(host.path);
-  return openHostFile(hostPath, flags, fd);
+  std::string reason;
+  std::int16_t error = openHostFile(hostPath, flags, fd, &reason);
+  if (error != 0) noteFailure(map, name, hostPath, reason);
+  return error;
 }
 
 std::int16_t writeErrorCode(int error) {
@@ -68,6 +90,11 @@ std::int16_t writeErrorCode(int error) {
 }
 
 }  // namespace
+
+std::string notAFile(const std::string& hostPath) {
+  struct stat st {};
+  return stat(hostPath.c_str(), &st) == 0 ? kindOfEntry(st.st_mode) : "";
+}
 
 TextFile::~TextFile() { close(); }
 
@@ -158,10 +185,10 @@ DataFile::DataFile(DataFile&& other) noexcept
     : fd_(other.fd_),
       hostPath_(std::move(other.hostPath_)),
       overlay_(other.overlay_),
-      memory_(other.memory_),
+      written_(other.written_),
       settled_(other.settled_) {
   other.fd_ = -1;
-  other.memory_ = nullptr;
+  other.written_ = nullptr;
 }
 
 DataFile& DataFile::operator=(DataFile&& other) noexcept {
@@ -170,10 +197,10 @@ DataFile& DataFile::operator=(DataFile&& other) noexcept {
     fd_ = other.fd_;
     hostPath_ = std::move(other.hostPath_);
     overlay_ = other.overlay_;
-    memory_ = other.memory_;
+    written_ = other.written_;
     settled_ = other.settled_;
     other.fd_ = -1;
-    other.memory_ = nullptr;
+    other.written_ = nullptr;
   }
   return *this;
 }
@@ -185,7 +212,7 @@ DataFile::~DataFile() {
 std::int16_t DataFile::open(const PathMap& map, const Text& path, Sharing sharing) {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  memory_ = nullptr;
+  written_ = nullptr;
   settled_ = false;
   overlay_ = map.overlay;
   int fd = -1;
@@ -193,6 +220,8 @@ std::int16_t DataFile::open(const PathMap& map, const Text& path, Sharing sharin
   if (error != 0) return error;
   if (overlay_ != nullptr && faccessat(AT_FDCWD, hostPath_.c_str(), W_OK, AT_EACCESS) != 0) {
     error = hostErrorCode(errno, hostPath_);
+    noteFailure(map, path, hostPath_,
+                std::string("it may not be written: ") + std::strerror(errno));
   }
   if (error == 0 && sharing == Sharing::denyWrite) {
     struct flock lock {};
@@ -202,7 +231,10 @@ std::int16_t DataFile::open(const PathMap& map, const Text& path, Sharing sharin
     lock.l_len = 0;
     if (overlay_ != nullptr) {
       // A dry run asks whether the lock could be had, and takes none.
-      if (fcntl(fd, F_OFD_GETLK, &lock) != 0 || lock.l_type != F_UNLCK) error = 5;
+      if (fcntl(fd, F_OFD_GETLK, &lock) != 0 || lock.l_type != F_UNLCK) {
+        error = 5;
+        noteFailure(map, path, hostPath_, "another program holds a lock on it");
+      }
     } else if (fcntl(fd, F_OFD_SETLK, &lock) != 0) {
       error = errno == EAGAIN || errno == EACCES ? 5 : hostErrorCode(errno, hostPath_);
     }
@@ -214,7 +246,7 @@ std::int16_t DataFile::open(const PathMap& map, const Text& path, Sharing sharin
   fd_ = fd;
   if (overlay_ != nullptr) {
     auto written = overlay_->files.find(hostPath_);
-    if (written != overlay_->files.end()) memory_ = &written->second;
+    if (written != overlay_->files.end()) written_ = &written->second;
   }
   return 0;
 }
@@ -222,7 +254,7 @@ std::int16_t DataFile::open(const PathMap& map, const Text& path, Sharing sharin
 std::int16_t DataFile::openReadOnly(const std::string& hostPath) {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  memory_ = nullptr;
+  written_ = nullptr;
   settled_ = false;
   overlay_ = nullptr;
   hostPath_ = hostPath;
@@ -231,24 +263,20 @@ std::int16_t DataFile::openReadOnly(const std::string& hostPath) {
 
 std::uint64_t DataFile::size(Where where) const {
   if (fd_ < 0) raiseStop(kNotOpen, where);
-  if (memory_ != nullptr) return memory_->size();
+  if (written_ != nullptr) return written_->size();
   struct stat st {};
   if (fstat(fd_, &st) != 0) raiseStop(kReadFault, where);
   return static_cast<std::uint64_t>(st.st_size);
 }
 
-std::size_t DataFile::readAt(std::uint64_t offset, Bytes into, Where where) const {
-  if (fd_ < 0) raiseStop(kNotOpen, where);
-  if (memory_ != nullptr) {
-    if (offset >= memory_->size()) return 0;
-    std::size_t count = std::min<std::uint64_t>(into.size(), memory_->size() - offset);
-    std::copy_n(memory_->begin() + static_cast<std::ptrdiff_t>(offset), count, into.begin());
-    return count;
-  }
+namespace {
+
+// Up to into.size() bytes of the file at `offset`; fewer only at its end.
+std::size_t readHost(int fd, std::uint64_t offset, Bytes into, Where where) {
   std::size_t done = 0;
   while (done < into.size()) {
     ssize_t got =
-        ::pread(fd_, into.data() + done, into.size() - done, static_cast<off_t>(offset + done));
+        ::pread(fd, into.data() + done, into.size() - done, static_cast<off_t>(offset + done));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) raiseStop(kReadFault, where);
     if (got == 0) break;
@@ -257,20 +285,32 @@ std::size_t DataFile::readAt(std::uint64_t offset, Bytes into, Where where) cons
   return done;
 }
 
+}  // namespace
+
+std::size_t DataFile::readAt(std::uint64_t offset, Bytes into, Where where) const {
+  if (fd_ < 0) raiseStop(kNotOpen, where);
+  if (written_ == nullptr) return readHost(fd_, offset, into, where);
+  return written_->read(offset, into, [&](std::uint64_t diskOffset, Bytes part) {
+    // Short only when the file on disk has shrunk under the run.
+    if (readHost(fd_, diskOffset, part, where) != part.size()) raiseStop(kReadFault, where);
+  });
+}
+
 void DataFile::readExactAt(std::uint64_t offset, Bytes into, Where where) const {
   if (readAt(offset, into, where) != into.size()) raiseStop(kReadFault, where);
+}
+
+OverlayFile& DataFile::written(Where where) {
+  if (written_ == nullptr) {
+    written_ = &overlay_->files.try_emplace(hostPath_, size(where)).first->second;
+  }
+  return *written_;
 }
 
 void DataFile::writeAt(std::uint64_t offset, ConstBytes from, Where where) {
   if (fd_ < 0) raiseStop(kNotOpen, where);
   if (overlay_ != nullptr) {
-    if (memory_ == nullptr) {
-      std::vector<std::uint8_t> content(size(where));
-      readExactAt(0, content, where);
-      memory_ = &(overlay_->files[hostPath_] = std::move(content));
-    }
-    if (memory_->size() < offset + from.size()) memory_->resize(offset + from.size());
-    std::copy(from.begin(), from.end(), memory_->begin() + static_cast<std::ptrdiff_t>(offset));
+    written(where).write(offset, from);
     return;
   }
   std::uint64_t sizeBefore = size(where);
@@ -460,8 +500,8 @@ void DataFile::moveUp(std::uint64_t begin, std::uint64_t end, std::uint64_t dist
   if (begin >= end || distance == 0) return;
   const std::uint64_t fileSize = size(where);
   if (end + distance > fileSize) raiseStop(kReadFault, where);
-  if (memory_ != nullptr) {
-    std::memmove(memory_->data() + begin + distance, memory_->data() + begin, end - begin);
+  if (overlay_ != nullptr) {
+    written(where).copyUp(begin, end, distance);
     return;
   }
   // A file just written in small pieces sits in the page cache in 4 KiB
@@ -469,7 +509,7 @@ void DataFile::moveUp(std::uint64_t begin, std::uint64_t end, std::uint64_t dist
   // the first long move of an open file its data is written out (which only
   // brings the write-back forward) and dropped from the cache: the maps
   // below read it anew in large folios.
-  if (!settled_ && overlay_ == nullptr && end - begin >= kSettleSpan) {
+  if (!settled_ && end - begin >= kSettleSpan) {
     settled_ = true;
     if (fdatasync(fd_) == 0) posix_fadvise(fd_, 0, 0, POSIX_FADV_DONTNEED);
   }
@@ -528,7 +568,7 @@ void DataFile::close(Where where) {
   if (fd_ < 0) raiseStop(kNotOpen, where);
   int fd = fd_;
   fd_ = -1;
-  memory_ = nullptr;
+  written_ = nullptr;
   if (::close(fd) != 0) raiseStop(162, where);
 }
 

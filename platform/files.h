@@ -51,6 +51,10 @@ class TextFile {
   std::size_t filled_ = 0;
 };
 
+// What the host entry is when it is not a regular file, in words ("it is
+// a directory, not a file"); empty for a regular file or none.
+std::string notAFile(const std::string& hostPath);
+
 // An existing file addressed by byte, opened for reading and writing.
 class DataFile {
  public:
@@ -102,12 +106,15 @@ class DataFile {
   // file system in the copy stops with 100 or 101.
   std::uint64_t moveUpMapped(std::uint64_t begin, std::uint64_t end, std::uint64_t distance,
                              std::uint64_t fileSize, Where where);
+  // The file's content in the overlay, made at the first write.
+  OverlayFile& written(Where where);
+
   int fd_ = -1;
   std::string hostPath_;
-  // Under a dry run's overlay the file is open for reading only, and its
-  // content moves into the overlay at the first write.
+  // Under a dry run's overlay the file is open for reading only, and what
+  // is written goes into the overlay.
   Overlay* overlay_ = nullptr;
-  std::vector<std::uint8_t>* memory_ = nullptr;
+  OverlayFile* written_ = nullptr;
   // Whether a long move has written the file out and dropped it from the
   // page cache since it was opened.
   bool settled_ = false;

@@ -271,7 +271,13 @@ TEST(OverlayTest, WritesAndDirectoriesStayInMemory) {
   ASSERT_EQ(holder.open(real, "DATA\\MBASES.DAT", DataFile::Sharing::denyWrite), 0);
   DataFile blocked;
   EXPECT_EQ(blocked.open(map, "DATA\\MBASES.DAT", DataFile::Sharing::denyWrite), 5);
+  // Why, for the dry run's report.
+  ASSERT_TRUE(overlay.failure.has_value());
+  EXPECT_EQ(overlay.failure->dosName, "DATA\\MBASES.DAT");
+  EXPECT_EQ(overlay.failure->hostPath, folder.file("DATA/MBASES.DAT"));
+  EXPECT_EQ(overlay.failure->reason, "another program holds a lock on it");
   EXPECT_EQ(blocked.open(map, "DATA\\MISSING.DAT"), 2);
+  EXPECT_EQ(overlay.failure->reason, "No such file or directory");
 }
 
 TEST(StopTest, TheSamePlaceGivesTheSameAddress) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 namespace quelmark {
@@ -108,6 +109,19 @@ HostPath resolvePath(const PathMap& map, const Text& text) {
   return HostPath{host, 0};
 }
 
+std::string unmappedReason(const Text& path, std::int16_t error) {
+  if (error != 15) return "the name holds a NUL byte, which no host name can";
+  std::string_view name = path.view();
+  char drive = name.size() >= 2 && name[1] == ':' ? name[0] : 'C';
+  if (drive >= 'a' && drive <= 'z') drive = static_cast<char>(drive - 'a' + 'A');
+  return std::string("drive ") + drive + ": has no DRIVE" + drive + " key in quelmark.ini";
+}
+
+void noteFailure(const PathMap& map, const Text& name, const std::string& hostPath,
+                 const std::string& reason) {
+  if (map.overlay != nullptr) map.overlay->failure = PathFailure{name.str(), hostPath, reason};
+}
+
 namespace {
 
 std::string withoutTrailingSlash(std::string name) {
@@ -126,14 +140,23 @@ bool existsOnHost(const PathMap& map, const std::string& name) {
          (map.overlay != nullptr && map.overlay->directories.count(name) != 0);
 }
 
-// The checks mkdir would make, for a directory that is only recorded.
-std::int16_t recordDirectory(Overlay& overlay, const PathMap& map, const std::string& name) {
-  if (existsOnHost(map, name)) return 5;
+// The checks mkdir would make, for a directory that is only recorded; a
+// failure leaves its reason in words in `reason`.
+std::int16_t recordDirectory(Overlay& overlay, const PathMap& map, const std::string& name,
+                             std::string& reason) {
+  if (existsOnHost(map, name)) {
+    reason = "an entry of that name exists";
+    return 5;
+  }
   std::string parent = parentOf(name);
   if (overlay.directories.count(parent) == 0) {
     struct stat st {};
-    if (stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return 3;
+    if (stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      reason = "the directory it goes in does not exist";
+      return 3;
+    }
     if (faccessat(AT_FDCWD, parent.c_str(), W_OK, AT_EACCESS) != 0) {
+      reason = std::string("the directory it goes in may not be written: ") + std::strerror(errno);
       return hostErrorCode(errno, name);
     }
   }
@@ -150,9 +173,17 @@ bool fileExists(const PathMap& map, const Text& path) {
 
 std::int16_t makeDirectory(const PathMap& map, const Text& path) {
   HostPath host = resolvePath(map, path);
-  if (host.error != 0) return host.error;
+  if (host.error != 0) {
+    noteFailure(map, path, "", unmappedReason(path, host.error));
+    return host.error;
+  }
   std::string name = withoutTrailingSlash(host.path);
-  if (map.overlay != nullptr) return recordDirectory(*map.overlay, map, name);
+  if (map.overlay != nullptr) {
+    std::string reason;
+    std::int16_t error = recordDirectory(*map.overlay, map, name, reason);
+    if (error != 0) noteFailure(map, path, name, reason);
+    return error;
+  }
   if (mkdir(name.c_str(), 0777) == 0) return 0;
   return hostErrorCode(errno, name);
 }

@@ -43,6 +43,11 @@ struct HostPath {
 std::string cutToDosName(std::string_view component);
 
 HostPath resolvePath(const PathMap& map, const Text& path);
+// Why resolvePath gave `error` for `path`, in words.
+std::string unmappedReason(const Text& path, std::int16_t error);
+// Under a dry run's overlay, keeps why an open or a new directory failed.
+void noteFailure(const PathMap& map, const Text& name, const std::string& hostPath,
+                 const std::string& reason);
 
 // True when an entry of any kind (file, directory, hidden) has that name;
 // false for any failure on the way.

@@ -56,6 +56,8 @@ class Screen {
   // The flag that a break signal sets; a write that finds it set writes
   // "^C" and a line end and stops the run with code 255.
   void watchBreak(volatile std::sig_atomic_t* flag) { breakFlag_ = flag; }
+  // The same without a write, for long work that writes nothing.
+  void checkBreak();
 
   // One row's characters, as bytes, for tests and the plain final screen.
   std::string rowText(int row) const;

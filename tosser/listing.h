@@ -35,6 +35,12 @@ AreaScan forEachGechoArea(
                              const GechoAreaRecord& record,
                              std::span<const NodeAddress> connections)>& visit);
 
+// The same without the connections, for a reader of the records alone:
+// long areas are then read by their record only.
+AreaScan forEachGechoAreaRecord(const DataFile& file, const GechoAreaFileHeader& header,
+                                const std::function<void(std::uint64_t index, std::uint64_t offset,
+                                                         const GechoAreaRecord& record)>& visit);
+
 }  // namespace quelmark
 
 #endif  // QUELMARK_TOSSER_LISTING_H_

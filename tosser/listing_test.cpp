@@ -65,6 +65,21 @@ std::vector<Seen> scan(const FixtureFolder& folder, const GechoAreaFileHeader& h
         seen.push_back(
             {index, offset, record.areaName(), {connections.begin(), connections.end()}});
       });
+  // The scan of the records alone sees the same areas and the same tail.
+  std::vector<Seen> records;
+  AreaScan recordsResult = forEachGechoAreaRecord(
+      file, header, [&](std::uint64_t index, std::uint64_t offset, const GechoAreaRecord& record) {
+        records.push_back({index, offset, record.areaName(), {}});
+      });
+  EXPECT_EQ(recordsResult.areas, result.areas);
+  EXPECT_EQ(recordsResult.trailingBytes, result.trailingBytes);
+  EXPECT_EQ(recordsResult.headerMissing, result.headerMissing);
+  EXPECT_EQ(records.size(), seen.size());
+  for (std::size_t i = 0; i < std::min(records.size(), seen.size()); ++i) {
+    EXPECT_EQ(records[i].index, seen[i].index);
+    EXPECT_EQ(records[i].offset, seen[i].offset);
+    EXPECT_EQ(records[i].tag, seen[i].tag);
+  }
   return seen;
 }
 
@@ -110,7 +125,7 @@ TEST(AreaScanTest, VisitsTheAreasTheProgramAppended) {
     std::uint16_t headerSize;
     std::uint16_t recordSize;
     std::uint16_t slots;
-  } cases[] = {{6, 244, 3}, {6, 300, 3}, {20, 244, 0}, {6, 244, 1}};
+  } cases[] = {{6, 244, 3}, {6, 300, 3}, {20, 244, 0}, {6, 244, 1}, {6, 244, 65535}};
   ConnectionList connections;
   connections.entries = {{2, 250, 1, 3}, {21, 1, 100, 0}};
   for (const Case& c : cases) {

@@ -100,6 +100,10 @@ std::map<std::string, std::string> snapshotOf(const std::string& root, std::stri
     }
     if (it->is_directory()) {
       entries[name] = "(directory)";
+    } else if (it->file_size() >= (std::uint64_t{16} << 20)) {
+      // A large file (a sparse one may be gigabytes) by its size and time.
+      entries[name] = "(" + std::to_string(it->file_size()) + " bytes of " +
+                      std::to_string(it->last_write_time().time_since_epoch().count()) + ")";
     } else {
       std::ifstream in(it->path(), std::ios::binary);
       entries[name] = std::string(std::istreambuf_iterator<char>(in), {});

@@ -36,8 +36,8 @@ class FixtureFolder {
   bool isDirectory(std::string_view relative) const;
   void makeDirectory(std::string_view relative) const;
   // Every entry under the folder by its relative path: a file's bytes, or
-  // "(directory)" for a directory; entries under the top-level `skip` left
-  // out.
+  // "(directory)" for a directory, a file of 16 MiB or more by its size and
+  // time; entries under the top-level `skip` left out.
   std::map<std::string, std::string> snapshot(std::string_view skip = "") const;
   // A path map whose current directory is this folder.
   PathMap paths() const;
