@@ -110,8 +110,9 @@ std::string upperName(const fs::path& path) {
 }
 
 // What a run changes on a board, read from its files: the file name of
-// every record of the BBS file (and its QWK number in MBASES.DAT), the areas of AREAFILE.GE from a given
-// offset on with their tags, every index entry and every folder.
+// every record of the BBS file (and its QWK number in MBASES.DAT), the
+// areas of AREAFILE.GE from a given offset on with their tags, every index
+// entry and every folder.
 struct BoardState {
   std::string bbsFile;
   std::vector<std::string> records;
@@ -338,8 +339,7 @@ TEST_P(DryRunBoardTest, ReportsExactlyWhatTheRealRunLeaves) {
   auto report = runQuelmark(drySetup.string(), withArgs({"--dry-run"}));
   EXPECT_EQ(snapshot(drySetup), before) << "the dry run changed a file";
   const bool later = std::string_view(board.example) == "renegade-later";
-  BoardState realBefore =
-      readBoard(realSetup, std::numeric_limits<std::uint64_t>::max(), later);
+  BoardState realBefore = readBoard(realSetup, std::numeric_limits<std::uint64_t>::max(), later);
   auto run = runQuelmark(realSetup.string());
   EXPECT_EQ(report.exitCode, board.exitCode) << report.out;
   EXPECT_EQ(run.exitCode, board.exitCode) << run.out;
