@@ -513,7 +513,7 @@ void DataFile::moveUp(std::uint64_t begin, std::uint64_t end, std::uint64_t dist
     settled_ = true;
     if (fdatasync(fd_) == 0) posix_fadvise(fd_, 0, 0, POSIX_FADV_DONTNEED);
   }
-  if (overlay_ == nullptr) allocateHoles(fd_, begin + distance, end + distance, where);
+  allocateHoles(fd_, begin + distance, end + distance, where);
   // Where the file cannot be mapped, the rest goes in the same order with
   // one positioned write per piece.
   std::uint64_t high = moveUpMapped(begin, end, distance, fileSize, where);
