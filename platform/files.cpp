@@ -296,6 +296,14 @@ std::size_t DataFile::readAt(std::uint64_t offset, Bytes into, Where where) cons
   });
 }
 
+std::uint64_t DataFile::dataFrom(std::uint64_t offset, Where where) const {
+  if (fd_ < 0) raiseStop(kNotOpen, where);
+  if (written_ != nullptr) return offset;
+  off_t data = ::lseek(fd_, static_cast<off_t>(offset), SEEK_DATA);
+  if (data >= 0) return std::max(offset, static_cast<std::uint64_t>(data));
+  return errno == ENXIO ? std::max(offset, size(where)) : offset;
+}
+
 void DataFile::readExactAt(std::uint64_t offset, Bytes into, Where where) const {
   if (readAt(offset, into, where) != into.size()) raiseStop(kReadFault, where);
 }

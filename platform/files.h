@@ -81,6 +81,10 @@ class DataFile {
 
   // Every operation on a file that is not open stops with 103.
   std::uint64_t size(Where where = Where::current()) const;
+  // The first offset from `offset` on that may hold data other than the
+  // zeros of a hole (the size when only holes follow); `offset` itself
+  // where the host cannot tell, or under an overlay.
+  std::uint64_t dataFrom(std::uint64_t offset, Where where = Where::current()) const;
   // Reads up to into.size() bytes; gives the count read (short at the end).
   std::size_t readAt(std::uint64_t offset, Bytes into, Where where = Where::current()) const;
   // Reads exactly into.size() bytes; a read past the end stops with 100.

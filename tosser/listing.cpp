@@ -43,12 +43,21 @@ AreaScan scanAreas(const DataFile& file, const GechoAreaFileHeader& header, bool
   const std::size_t areaSize = static_cast<std::size_t>(gechoAreaSize(header));
   std::vector<std::uint8_t> block(std::max<std::size_t>(1, kReadBlock / areaSize) * areaSize);
   std::vector<NodeAddress> connections(withConnections ? header.connectionSlots : 0);
+  const std::vector<NodeAddress> noConnections(connections.size());
+  const GechoAreaRecord zeroArea;
   GechoAreaRecord record;
   for (std::uint64_t at = header.headerSize; at < size;) {
     if (size - at < areaSize) {
       scan.trailingBytes = size - at;
       break;
     }
+    // The areas that lie wholly in a hole of a sparse file are zeros, and
+    // reading them would only make the host fill pages with zeros.
+    const std::uint64_t inHole = (std::min(file.dataFrom(at), size) - at) / areaSize;
+    for (std::uint64_t k = 0; k < inHole; ++k, at += areaSize) {
+      visit(scan.areas++, at, zeroArea, noConnections);
+    }
+    if (inHole != 0) continue;
     const std::size_t wanted =
         std::min<std::uint64_t>(block.size(), (size - at) / areaSize * areaSize);
     const std::size_t got = file.readAt(at, Bytes(block.data(), wanted));

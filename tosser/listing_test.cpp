@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -152,6 +154,36 @@ TEST(AreaScanTest, VisitsTheAreasTheProgramAppended) {
       EXPECT_EQ(seen[k].connections, slots);
     }
   }
+}
+
+// Areas in the holes of a sparse file are visited as the zeros they read
+// as, without being read; the scan is that of the same bytes written out.
+TEST(AreaScanTest, ASparseFileScansAsTheSameBytesWrittenOut) {
+  ConnectionList connections;
+  connections.entries = {{2, 250, 1, 3}};
+  FixtureFolder sparse, dense;
+  appendAreas(sparse, header(6, 244, 3), {{"FIRST", 0, 0}}, connections);
+  std::string bytes = sparse.read("AREAFILE.GE");
+  const std::uint64_t areaSize = 244 + 27;
+  // 10,000 areas of holes (more than one block read), then the first area
+  // again at the end.
+  std::filesystem::resize_file(sparse.file("AREAFILE.GE"), bytes.size() + 10000 * areaSize);
+  std::ofstream(sparse.file("AREAFILE.GE"), std::ios::binary | std::ios::app) << bytes.substr(6);
+  dense.write("AREAFILE.GE", sparse.read("AREAFILE.GE"));
+  AreaScan sparseResult, denseResult;
+  std::vector<Seen> fromSparse = scan(sparse, {6, 244, 3}, sparseResult);
+  std::vector<Seen> fromDense = scan(dense, {6, 244, 3}, denseResult);
+  EXPECT_EQ(sparseResult.areas, 10002u);
+  EXPECT_EQ(denseResult.areas, 10002u);
+  EXPECT_EQ(sparseResult.trailingBytes, 0u);
+  ASSERT_EQ(fromSparse.size(), fromDense.size());
+  for (std::size_t i = 0; i < fromSparse.size(); ++i) {
+    EXPECT_EQ(fromSparse[i].offset, fromDense[i].offset);
+    EXPECT_EQ(fromSparse[i].tag, fromDense[i].tag);
+    EXPECT_EQ(fromSparse[i].connections, fromDense[i].connections);
+  }
+  EXPECT_EQ(fromSparse.back().tag, "FIRST");
+  EXPECT_EQ(fromSparse[5000].tag, "");
 }
 
 TEST(AreaScanTest, AFileShorterThanItsHeaderHasNoAreas) {
