@@ -262,6 +262,7 @@ struct Board {
   std::function<void(const fs::path&)> spoil;
   int exitCode;
   std::string why;  // the stop report's line on the failure, with %ROOT% for the board
+  std::vector<std::string> realArgs = {};
 };
 
 void PrintTo(const Board& board, std::ostream* out) { *out << board.name; }
@@ -298,13 +299,17 @@ const Board kBoards[] = {
                  "The second\r\n");
      },
      15, "  D:\\MSGS\\NETNEWS: drive D: has no DRIVED key in quelmark.ini."},
-    {"an area file at the offset limit", "renegade",
+    {"an area file at the offset limit",
+     "renegade",
      [](const fs::path& root) {
        addGecho(root);
        fillAreaFileToTheOffsetLimit(root);
        writeList(root, kTwoBases);
      },
-     101, ""},
+     101,
+     "",
+     // Its backup would copy the 4 GiB.
+     {"--no-backup"}},
     {"an insert position below 1", "renegade",
      [](const fs::path& root) {
        addGecho(root);
@@ -340,7 +345,7 @@ TEST_P(DryRunBoardTest, ReportsExactlyWhatTheRealRunLeaves) {
   EXPECT_EQ(snapshot(drySetup), before) << "the dry run changed a file";
   const bool later = std::string_view(board.example) == "renegade-later";
   BoardState realBefore = readBoard(realSetup, std::numeric_limits<std::uint64_t>::max(), later);
-  auto run = runQuelmark(realSetup.string());
+  auto run = runQuelmark(realSetup.string(), withArgs(board.realArgs));
   EXPECT_EQ(report.exitCode, board.exitCode) << report.out;
   EXPECT_EQ(run.exitCode, board.exitCode) << run.out;
 
