@@ -111,11 +111,12 @@ void processBaseLine(Run& run, const Text& line) {
 }
 
 bool ensureMessageDirectory(const PathMap& paths, const Text& messagePath, BackupState* backup) {
+  // One lookup for the test and the creation.
   Text directory = stripTrailingBackslash(messagePath);
-  if (fileExists(paths, directory)) return false;
   HostPath host = resolvePath(paths, directory);
+  if (fileExists(paths, host)) return false;
   if (backup != nullptr && host.error == 0) noteNewDirectory(*backup, host.path);
-  if (std::int16_t error = makeDirectory(paths, directory); error != 0) raiseStop(error);
+  if (std::int16_t error = makeDirectory(paths, directory, host); error != 0) raiseStop(error);
   if (backup != nullptr) noteDirectoryMade(*backup, host.path);
   return true;
 }

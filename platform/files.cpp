@@ -65,7 +65,7 @@ std::int16_t openExisting(const PathMap& map, const Text& name, int flags, int& 
                           std::string& hostPath) {
   HostPath host = resolvePath(map, name);
   if (host.error != 0) {
-    noteFailure(map, name, "", unmappedReason(name, host.error));
+    noteFailure(map, name, host.unreadable, unmappedReason(name, host));
     return host.error;
   }
   hostPath = withoutTrailingSlash(host.path);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/directory_index.h"
 #include "text/bytes.h"
 
 namespace quelmark {
@@ -70,6 +71,9 @@ struct Overlay {
   std::set<std::string> directories;
   // The latest failure, which stops the run.
   std::optional<PathFailure> failure;
+  // The lookups' index of the disk, with the directories made entered in
+  // it, so that they are found as the real run would find them.
+  DirectoryIndex listings;
 };
 
 }  // namespace quelmark

@@ -1,6 +1,5 @@
 #include "platform/paths.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,14 +13,6 @@
 namespace quelmark {
 
 namespace {
-
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return lowerAscii(x) == lowerAscii(y);
-         });
-}
 
 std::vector<std::string> splitComponents(std::string_view path) {
   std::vector<std::string> parts;
@@ -38,23 +29,22 @@ std::vector<std::string> splitComponents(std::string_view path) {
   return parts;
 }
 
-// The name under which `component` exists in `directory`: the exact name
-// if it is there, else the first case-blind match in name order, else the
-// component as written.
-std::string findEntry(const std::string& directory, const std::string& component) {
-  if (component == "." || component == "..") return component;
+DirectoryIndex& indexOf(const PathMap& map) {
+  return map.overlay != nullptr ? map.overlay->listings : map.listings;
+}
+
+// The name under which `component` exists in `directory` into `name`: the
+// exact name if it is there, else the first case-blind match in name order,
+// else the component as written. Gives 0 or the errno of a directory that
+// cannot be read.
+int findEntry(const PathMap& map, const std::string& directory, const std::string& component,
+              std::string& name) {
+  name = component;
+  if (component == "." || component == "..") return 0;
   std::string exact = directory + "/" + component;
   struct stat st {};
-  if (lstat(exact.c_str(), &st) == 0) return component;
-  DIR* dir = opendir(directory.c_str());
-  if (dir == nullptr) return component;
-  std::optional<std::string> best;
-  while (dirent* entry = readdir(dir)) {
-    std::string_view name = entry->d_name;
-    if (equalsIgnoringCase(name, component) && (!best || name < *best)) best = std::string(name);
-  }
-  closedir(dir);
-  return best.value_or(component);
+  if (lstat(exact.c_str(), &st) == 0) return 0;
+  return indexOf(map).find(directory, component, name);
 }
 
 }  // namespace
@@ -62,34 +52,35 @@ std::string findEntry(const std::string& directory, const std::string& component
 std::string cutToDosName(std::string_view component) {
   if (component == "." || component == "..") return std::string(component);
   std::size_t dot = component.find('.');
-  if (dot == std::string_view::npos) return std::string(component.substr(0, 8));
   std::string name(component.substr(0, std::min<std::size_t>(dot, 8)));
-  name += '.';
-  name.append(component.substr(dot + 1, 3));
+  if (dot != std::string_view::npos && dot + 1 < component.size()) {
+    name += '.';
+    name.append(component.substr(dot + 1, 3));
+  }
   return name;
 }
 
 HostPath resolvePath(const PathMap& map, const Text& text) {
   std::string_view path = text.view();
   // No host name can hold a NUL, and the host would end the name there.
-  if (path.find('\0') != std::string_view::npos) return HostPath{"", 3};
+  if (path.find('\0') != std::string_view::npos) return HostPath{"", 3, "", 0};
   std::string base;
   bool dosForm = true;
+  std::optional<int> drive;
   bool trailing = !path.empty() && (path.back() == '\\' || path.back() == '/');
   if (!path.empty() && path.front() == '/') {
     dosForm = false;
     base = "";
   } else {
-    std::optional<int> drive;
     if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
-      drive = lowerAscii(path[0]) - 'a';
+      drive = (path[0] | 0x20) - 'a';
       path.remove_prefix(2);
     } else if (!path.empty() && path.front() == '\\') {
       drive = 2;  // C:, the current drive
     }
     if (drive) {
       const auto& root = map.drives[static_cast<std::size_t>(*drive)];
-      if (!root) return HostPath{"", 15};
+      if (!root) return HostPath{"", 15, "", 0};
       base = root->empty() || root->front() == '/' ? *root : map.currentDir + "/" + *root;
       if (base.empty()) base = "/";
     } else {
@@ -97,20 +88,37 @@ HostPath resolvePath(const PathMap& map, const Text& text) {
     }
   }
   std::string host = base;
+  // Where each component of a path on a drive begins, so that `..` takes
+  // the last one off, never the drive's directory: on DOS `C:\..` is `C:\`.
+  std::vector<std::size_t> starts;
   for (const std::string& raw : splitComponents(path)) {
     std::string component = dosForm ? cutToDosName(raw) : raw;
+    if (drive && (component == "." || component == "..")) {
+      if (component == ".." && !starts.empty()) {
+        host.resize(starts.back());
+        starts.pop_back();
+      }
+      continue;
+    }
     std::string directory = host.empty() ? "/" : host;
-    std::string name = findEntry(directory, component);
+    std::string name;
+    if (int error = findEntry(map, directory, component, name); error != 0) {
+      return HostPath{"", hostErrorCode(error, directory), directory, error};
+    }
+    starts.push_back(host.size());
     if (host.empty() || host.back() != '/') host += "/";
     host += name;
   }
   if (host.empty()) host = "/";
   if (trailing && host.back() != '/') host += "/";
-  return HostPath{host, 0};
+  return HostPath{host, 0, "", 0};
 }
 
-std::string unmappedReason(const Text& path, std::int16_t error) {
-  if (error != 15) return "the name holds a NUL byte, which no host name can";
+std::string unmappedReason(const Text& path, const HostPath& host) {
+  if (host.hostError != 0) {
+    return "the directory " + host.unreadable + " cannot be read: " + std::strerror(host.hostError);
+  }
+  if (host.error != 15) return "the name holds a NUL byte, which no host name can";
   std::string_view name = path.view();
   char drive = name.size() >= 2 && name[1] == ':' ? name[0] : 'C';
   if (drive >= 'a' && drive <= 'z') drive = static_cast<char>(drive - 'a' + 'A');
@@ -167,34 +175,43 @@ std::int16_t recordDirectory(Overlay& overlay, const PathMap& map, const std::st
 }  // namespace
 
 bool fileExists(const PathMap& map, const Text& path) {
-  HostPath host = resolvePath(map, path);
+  return fileExists(map, resolvePath(map, path));
+}
+
+bool fileExists(const PathMap& map, const HostPath& host) {
   return host.error == 0 && existsOnHost(map, withoutTrailingSlash(host.path));
 }
 
 std::int16_t makeDirectory(const PathMap& map, const Text& path) {
-  HostPath host = resolvePath(map, path);
+  return makeDirectory(map, path, resolvePath(map, path));
+}
+
+std::int16_t makeDirectory(const PathMap& map, const Text& path, const HostPath& host) {
   if (host.error != 0) {
-    noteFailure(map, path, "", unmappedReason(path, host.error));
+    noteFailure(map, path, host.unreadable, unmappedReason(path, host));
     return host.error;
   }
   std::string name = withoutTrailingSlash(host.path);
   if (map.overlay != nullptr) {
     std::string reason;
     std::int16_t error = recordDirectory(*map.overlay, map, name, reason);
-    if (error != 0) noteFailure(map, path, name, reason);
-    return error;
+    if (error != 0) {
+      noteFailure(map, path, name, reason);
+      return error;
+    }
+  } else if (mkdir(name.c_str(), 0777) != 0) {
+    // A device that fails while a directory is made is a hardware failure,
+    // not a read error.
+    return errno == EIO ? 162 : hostErrorCode(errno, name);
   }
-  if (mkdir(name.c_str(), 0777) == 0) return 0;
-  return hostErrorCode(errno, name);
+  indexOf(map).noteMade(parentOf(name), name.substr(name.find_last_of('/') + 1));
+  return 0;
 }
 
 std::int16_t hostErrorCode(int error, const std::string& hostPath) {
   switch (error) {
     case ENOENT: {
-      std::string parent = hostPath;
-      while (parent.size() > 1 && parent.back() == '/') parent.pop_back();
-      std::size_t slash = parent.find_last_of('/');
-      parent = slash == std::string::npos ? "." : slash == 0 ? "/" : parent.substr(0, slash);
+      std::string parent = parentOf(withoutTrailingSlash(hostPath));
       struct stat st {};
       return stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 2 : 3;
     }

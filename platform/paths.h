@@ -11,6 +11,7 @@
 // is cut to 8.3 as DOS does, and each component is found in its directory
 // without regard to the case of a to z (the exact name wins, else the first
 // match in name order); a component that does not exist keeps its case.
+// `..` in a DOS path with a drive never climbs above the drive's directory.
 #ifndef QUELMARK_PLATFORM_PATHS_H_
 #define QUELMARK_PLATFORM_PATHS_H_
 
@@ -19,6 +20,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/directory_index.h"
 #include "platform/overlay.h"
 #include "text/text.h"
 
@@ -32,30 +34,43 @@ struct PathMap {
   std::string currentDir = ".";
   // Set for a dry run: writes and new directories go here, not to disk.
   Overlay* overlay = nullptr;
+  // What the lookups have read of the disk (under an overlay, the overlay's
+  // own index serves instead). A cache, so it changes under a const map.
+  mutable DirectoryIndex listings;
 };
 
 struct HostPath {
-  std::string path;        // valid when error is 0
-  std::int16_t error = 0;  // 15 for a drive without a DRIVEX key, 3 for a NUL in it
+  std::string path;  // valid when error is 0
+  // 15 for a drive without a DRIVEX key, 3 for a NUL in it, or the code of
+  // a directory on the way that cannot be read (4 or 5 as a rule).
+  std::int16_t error = 0;
+  // That directory and its errno.
+  std::string unreadable;
+  int hostError = 0;
 };
 
-// Cuts one DOS name to 8 characters before its first dot and 3 after it.
+// Cuts one DOS name to 8 characters before its first dot and 3 after it; a
+// name that ends in its only dot has no extension ("GEN." is "GEN").
 std::string cutToDosName(std::string_view component);
 
 HostPath resolvePath(const PathMap& map, const Text& path);
-// Why resolvePath gave `error` for `path`, in words.
-std::string unmappedReason(const Text& path, std::int16_t error);
+// Why resolvePath gave `host` for `path`, in words.
+std::string unmappedReason(const Text& path, const HostPath& host);
 // Under a dry run's overlay, keeps why an open or a new directory failed.
 void noteFailure(const PathMap& map, const Text& name, const std::string& hostPath,
                  const std::string& reason);
 
 // True when an entry of any kind (file, directory, hidden) has that name;
-// false for any failure on the way.
+// false for any failure on the way. The second form takes the path as
+// resolvePath gave it, so that a test and a creation share one lookup.
 bool fileExists(const PathMap& map, const Text& path);
+bool fileExists(const PathMap& map, const HostPath& host);
 
 // Creates the last level of the path; its parent must exist. Gives 0 or the
-// host error code (3 for a missing parent, 5 for an entry that exists).
+// host error code (3 for a missing parent, 5 for an entry that exists). The
+// second form makes it at `host`, which resolvePath gave for `path`.
 std::int16_t makeDirectory(const PathMap& map, const Text& path);
+std::int16_t makeDirectory(const PathMap& map, const Text& path, const HostPath& host);
 
 // The system's code for errno after a failed operation on `hostPath`
 // (2 or 3 for a missing entry, by whether its directory exists).

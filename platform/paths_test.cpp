@@ -22,7 +22,9 @@ TEST(DosNameTest, CutsEveryComponentTo8Dot3) {
       {"a.b.c.d", "a.b.c"},
       {".", "."},
       {"..", ".."},
-      {"x.", "x."},
+      {"GEN.", "GEN"},  // a trailing dot names no extension
+      {"GENERALCHAT.", "GENERALC"},
+      {"x..", "x.."},
   };
   for (const Case& c : cases) EXPECT_EQ(cutToDosName(c.name), c.cut) << c.name;
 }
