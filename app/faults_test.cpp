@@ -6,10 +6,7 @@
 // before (in order), and no index entry points beyond what was written.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/capability.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,6 +42,7 @@ using testing::dataFileOf;
 using testing::directoryOf;
 using testing::FixtureFolder;
 using testing::kAreaSize;
+using testing::keepToFileModes;
 using testing::oldRecords;
 using testing::Package;
 using testing::readFiles;
@@ -204,26 +202,6 @@ void expectWholeBases(const Progress& p, std::size_t bases) {
 }
 
 // --- Child processes ---------------------------------------------------------
-
-// Root is not held back by file modes. A child that is to meet them as a
-// sysop does gives up the capabilities that pass over them, also for the
-// program it then runs.
-bool keepToFileModes() {
-  if (geteuid() != 0) return true;
-  for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
-    if (prctl(PR_CAPBSET_DROP, cap, 0, 0, 0) != 0) return false;
-  }
-  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-  __user_cap_data_struct data[2]{};
-  if (syscall(SYS_capget, &header, data) != 0) return false;
-  for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
-    std::uint32_t bit = 1u << cap;  // both are in the first word
-    data[0].effective &= ~bit;
-    data[0].permitted &= ~bit;
-    data[0].inheritable &= ~bit;
-  }
-  return syscall(SYS_capset, &header, data) == 0;
-}
 
 // Whether a child can be made to meet a read-only file as refused.
 bool fileModesHold() {

@@ -1,8 +1,11 @@
 #include "tests/support/fixture.h"
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -87,6 +90,23 @@ PathMap FixtureFolder::paths() const {
   PathMap map;
   map.currentDir = path_;
   return map;
+}
+
+bool keepToFileModes() {
+  if (geteuid() != 0) return true;
+  for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
+    if (prctl(PR_CAPBSET_DROP, cap, 0, 0, 0) != 0) return false;
+  }
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2]{};
+  if (syscall(SYS_capget, &header, data) != 0) return false;
+  for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
+    std::uint32_t bit = 1u << cap;  // both are in the first word
+    data[0].effective &= ~bit;
+    data[0].permitted &= ~bit;
+    data[0].inheritable &= ~bit;
+  }
+  return syscall(SYS_capset, &header, data) == 0;
 }
 
 std::map<std::string, std::string> snapshotOf(const std::string& root, std::string_view skip) {

@@ -85,6 +85,11 @@ inline std::string noiseBytes(std::size_t count) {
   return bytes;
 }
 
+// Root is not held back by file modes. A child that is to meet them as a
+// sysop does gives up the capabilities that pass over them, also for the
+// program it then runs. False where that is not allowed.
+bool keepToFileModes();
+
 struct ProcessOptions {
   std::vector<std::string> args;
   // RLIMIT_FSIZE for the child (`ulimit -f`), whose SIGXFSZ keeps its
