@@ -612,5 +612,43 @@ TEST(DryRunTest, CtrlCEndsItWithoutAReport) {
   EXPECT_EQ(snapshot(root), before);
 }
 
+TEST(DryRunTest, DirectoriesItWouldMakeAreFoundWithoutCase) {
+  // A later base under SUB\ finds the sub that an earlier base makes, and two
+  // file names that are one directory after the 8.3 cut and case matching
+  // make it once.
+  const std::string list =
+      "ONE sub Makes sub\r\n"
+      ":ECHOMAILPATH=C:\\MSGS\\SUB\\\r\n"
+      "TWO Child Under SUB\r\n"
+      ":ECHOMAILPATH=C:\\MSGS\\\r\n"
+      "THREE GeneralChat1 Makes GeneralC\r\n"
+      "FOUR GENERALCHAT2 Finds it\r\n";
+  FixtureFolder dry, real;
+  for (const FixtureFolder* folder : {&dry, &real}) {
+    folder->write("quelmark.ini", std::string("DRIVEC=.\r\nECHOMAILPATH=C:\\MSGS\\\r\n"));
+    folder->write("base.lst", list);
+    folder->makeDirectory("MSGS");
+  }
+  auto report = runQuelmark(dry.path(), withArgs({"--dry-run"}));
+  auto before = snapshot(real.path());
+  auto run = runQuelmark(real.path());
+  EXPECT_EQ(report.exitCode, 0) << report.out;
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+
+  std::vector<bool> reported;
+  for (const ReportedBase& base : parseReport(report.out)) {
+    reported.push_back(base.directoryCreated);
+  }
+  EXPECT_EQ(reported, (std::vector<bool>{true, true, true, false})) << report.out;
+  std::vector<std::string> made;  // the run's backup is beside them
+  for (const auto& [entry, content] : snapshot(fs::path(real.path()) / "MSGS")) {
+    if (before.count("MSGS/" + entry) == 0) made.push_back("MSGS/" + entry);
+  }
+  EXPECT_EQ(made, (std::vector<std::string>{"MSGS/GeneralC", "MSGS/sub", "MSGS/sub/Child"}));
+  EXPECT_NE(report.out.find("base 4 (FOUR): its message directory is the one of base 3"),
+            std::string::npos)
+      << report.out;
+}
+
 }  // namespace
 }  // namespace quelmark
