@@ -577,7 +577,8 @@ void DataFile::close(Where where) {
   int fd = fd_;
   fd_ = -1;
   written_ = nullptr;
-  if (::close(fd) != 0) raiseStop(162, where);
+  // A close that fails for a full disk is a write that was deferred till now.
+  if (::close(fd) != 0) raiseStop(errno == ENOSPC || errno == EDQUOT ? 101 : 162, where);
 }
 
 }  // namespace quelmark
