@@ -5,6 +5,7 @@
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -157,7 +158,8 @@ void writeAreaFiles(const std::string& folder, std::size_t areas, std::uint16_t 
 }
 
 void writeRenegadeBoard(const std::string& folder, std::size_t records, std::size_t bases,
-                        std::size_t areas, std::uint16_t slots, CacheState state) {
+                        std::size_t areas, std::uint16_t slots, CacheState state,
+                        std::size_t directories) {
   auto file = [&](std::string_view relative) {
     fs::path target = fs::path(folder) / relative;
     fs::create_directories(target.parent_path());
@@ -170,6 +172,12 @@ void writeRenegadeBoard(const std::string& folder, std::size_t records, std::siz
   Output(file("RG/RENEGADE.DAT")).put(config.bytes.data(), config.bytes.size());
   writeMessageBaseFile(file("RG/DATA/MBASES.DAT"), BbsKind::renegade, records);
   fs::create_directories(fs::path(folder) / "RG/MSGS");
+  // The message directory of existing base k is B<k>, every other one
+  // written in lower case.
+  for (std::size_t k = 0; k < directories; ++k) {
+    std::string name = (k % 2 == 0 ? "B" : "b") + std::to_string(k);
+    if (::mkdir((fs::path(folder) / "RG/MSGS" / name).c_str(), 0777) != 0) fail("mkdir failed");
+  }
   fs::create_directories(fs::path(folder) / "GECHO");
   writeAreaFiles((fs::path(folder) / "GECHO").string(), areas, slots);
   settle(file("RG/DATA/MBASES.DAT"), state);

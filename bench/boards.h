@@ -56,10 +56,13 @@ void writeAreaFiles(const std::string& folder, std::size_t areas, std::uint16_t 
 
 // A Renegade board with GEcho for a whole run in `folder`: RENEGADE.DAT,
 // MBASES.DAT of `records` records, AREAFILE.GE of `areas` areas of
-// `slots` slots, the message root, quelmark.ini with INSERTBEFORE=1 and
-// base.lst of `bases` new bases; the two data files in `state`.
+// `slots` slots, the message root with `directories` message directories
+// of existing bases (their names in mixed case, as boards that grew over
+// years have them), quelmark.ini with INSERTBEFORE=1 and base.lst of
+// `bases` new bases; the two data files in `state`.
 void writeRenegadeBoard(const std::string& folder, std::size_t records, std::size_t bases,
-                        std::size_t areas, std::uint16_t slots, CacheState state);
+                        std::size_t areas, std::uint16_t slots, CacheState state,
+                        std::size_t directories = 0);
 
 // Cuts or grows the file to `size` bytes.
 void truncateFile(const std::string& hostPath, std::uint64_t size);
