@@ -1,8 +1,10 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -361,6 +363,13 @@ std::uint64_t moveWindow(std::uint64_t distance) {
   return std::max(distance, kMoveWindow / distance * distance);
 }
 
+// A file system in memory keeps a file only in its pages: there is nothing
+// to write out, and none of them can be dropped to be read anew.
+bool heldInMemory(int fd) {
+  struct statfs fs {};
+  return fstatfs(fd, &fs) == 0 && (fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC);
+}
+
 // The low end of the window below `high`: `begin` when it lies in the
 // aligned block that holds the byte below `high`, else the lowest piece
 // boundary (a whole number of pieces below `end`) in that block; at least
@@ -519,7 +528,7 @@ void DataFile::moveUp(std::uint64_t begin, std::uint64_t end, std::uint64_t dist
   // below read it anew in large folios.
   if (!settled_ && end - begin >= kSettleSpan) {
     settled_ = true;
-    if (fdatasync(fd_) == 0) posix_fadvise(fd_, 0, 0, POSIX_FADV_DONTNEED);
+    if (!heldInMemory(fd_) && fdatasync(fd_) == 0) posix_fadvise(fd_, 0, 0, POSIX_FADV_DONTNEED);
   }
   allocateHoles(fd_, begin + distance, end + distance, where);
   // Where the file cannot be mapped, the rest goes in the same order with

@@ -99,7 +99,8 @@ class DataFile {
   // lowest may be shorter), so a process killed at any moment leaves every
   // byte at its old place or at its new one, and every whole piece whole in
   // one of them. The first move of at least 64 KiB after the open writes the
-  // file out (fdatasync) and drops it from the page cache first.
+  // file out (fdatasync) and drops it from the page cache first, except on a
+  // file system held in memory (tmpfs), which has nothing to drop.
   void moveUp(std::uint64_t begin, std::uint64_t end, std::uint64_t distance,
               Where where = Where::current());
   void close(Where where = Where::current());
