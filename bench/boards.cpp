@@ -178,6 +178,11 @@ void writeRenegadeBoard(const std::string& folder, std::size_t records, std::siz
     std::string name = (k % 2 == 0 ? "B" : "b") + std::to_string(k);
     if (::mkdir((fs::path(folder) / "RG/MSGS" / name).c_str(), 0777) != 0) fail("mkdir failed");
   }
+  // They were made long ago on a real board: their entries are on disk, and
+  // the run's first sync does not commit them.
+  int root = ::open((fs::path(folder) / "RG/MSGS").c_str(), O_RDONLY | O_DIRECTORY);
+  if (root < 0 || fsync(root) != 0) fail("cannot sync the message root");
+  ::close(root);
   fs::create_directories(fs::path(folder) / "GECHO");
   writeAreaFiles((fs::path(folder) / "GECHO").string(), areas, slots);
   settle(file("RG/DATA/MBASES.DAT"), state);
