@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 namespace quelmark {
 
@@ -46,14 +45,14 @@ std::string keyOf(std::string_view directory) {
 
 }  // namespace
 
-std::string_view DirectoryListing::nameAt(std::uint32_t slot) const {
+std::string_view DirectoryListing::nameAt(std::size_t slot) const {
   return std::string_view(names_.data() + slots_[slot] - 1);
 }
 
 std::size_t DirectoryListing::slotOf(std::string_view name) const {
   const std::size_t mask = slots_.size() - 1;
   std::size_t slot = foldedHash(name) & mask;
-  while (slots_[slot] != 0 && !equalsIgnoringCase(nameAt(static_cast<std::uint32_t>(slot)), name)) {
+  while (slots_[slot] != 0 && !equalsIgnoringCase(nameAt(slot), name)) {
     slot = (slot + 1) & mask;
   }
   return slot;
@@ -71,7 +70,7 @@ void DirectoryListing::add(std::string_view name) {
   // Kept at most half full, so that a probe meets a free slot soon.
   if ((count_ + 1) * 2 > slots_.size()) grow();
   std::size_t slot = slotOf(name);
-  if (slots_[slot] != 0 && nameAt(static_cast<std::uint32_t>(slot)) <= name) return;
+  if (slots_[slot] != 0 && nameAt(slot) <= name) return;
   if (slots_[slot] == 0) ++count_;
   slots_[slot] = static_cast<std::uint32_t>(names_.size() + 1);
   names_.append(name);
@@ -82,7 +81,7 @@ std::optional<std::string_view> DirectoryListing::find(std::string_view name) co
   if (count_ == 0) return std::nullopt;
   std::size_t slot = slotOf(name);
   if (slots_[slot] == 0) return std::nullopt;
-  return nameAt(static_cast<std::uint32_t>(slot));
+  return nameAt(slot);
 }
 
 int DirectoryIndex::find(const std::string& directory, std::string_view name, std::string& found) {
@@ -92,12 +91,17 @@ int DirectoryIndex::find(const std::string& directory, std::string_view name, st
     DIR* dir = opendir(directory.c_str());
     if (dir == nullptr) return errno == ENOENT || errno == ENOTDIR ? 0 : errno;
     DirectoryListing entries;
-    errno = 0;
-    while (dirent* entry = readdir(dir)) {
+    int error = 0;
+    for (;;) {
+      errno = 0;  // the end and a failure both give no entry
+      dirent* entry = readdir(dir);
+      if (entry == nullptr) {
+        error = errno;
+        break;
+      }
       std::string_view entryName = entry->d_name;
       if (entryName != "." && entryName != "..") entries.add(entryName);
     }
-    int error = errno;
     closedir(dir);
     if (error != 0) return error;
     listing = listings_.emplace(std::move(key), std::move(entries)).first;

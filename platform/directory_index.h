@@ -24,7 +24,7 @@ class DirectoryListing {
   std::optional<std::string_view> find(std::string_view name) const;
 
  private:
-  std::string_view nameAt(std::uint32_t slot) const;
+  std::string_view nameAt(std::size_t slot) const;
   std::size_t slotOf(std::string_view name) const;  // its slot, or the free one it would take
   void grow();
 
