@@ -9,7 +9,6 @@
 #include "app/import_names.h"
 #include "bbs/bbs.h"
 #include "bbs/listing.h"
-#include "platform/directory.h"
 #include "platform/overlay.h"
 #include "platform/paths.h"
 #include "platform/stop.h"
@@ -97,8 +96,9 @@ Text descriptionOf(const Text& written, const Text& tag, bool& cut) {
   return description.empty() ? tag : description;
 }
 
-// The entries of the directories that message directories are made in,
-// each listed once, so that a name is looked up in a set and not on disk.
+// The message directories already on the board, found through the path
+// module's lookup, whose index reads each directory once, so that a name is a
+// hash probe and not a directory scan.
 class MessageDirectories {
  public:
   explicit MessageDirectories(const PathMap& paths) : paths_(paths) {}
@@ -108,31 +108,21 @@ class MessageDirectories {
   // message path is cut (at 40 characters, or to 8.3 where the path lacks
   // its backslash): that directory is not the name's own, the next number's
   // would be the same one, and the dry run warns of such a path.
-  bool holds(const Text& echomailPath, const Text& name) {
+  bool holds(const Text& echomailPath, const Text& name) const {
     const Text directory = stripTrailingBackslash(buildMessagePath(echomailPath, name));
     std::string_view path = directory.view();
-    std::string_view parent;
     std::string_view leaf = path;
     if (std::size_t separator = path.find_last_of("\\/"); separator != std::string_view::npos) {
-      parent = path.substr(0, separator == 0 ? 1 : separator);  // \NAME is in \ itself
       leaf = path.substr(separator + 1);
     } else if (path.size() >= 2 && path[1] == ':') {
-      parent = path.substr(0, 2);  // C:NAME, in the drive's own directory
-      leaf = path.substr(2);
+      leaf = path.substr(2);  // C:NAME, in the drive's own directory
     }
     if (!leaf.ends_with(name.view()) || cutToDosName(leaf) != leaf) return false;
-    auto [listing, fresh] = listings_.try_emplace(std::string(parent));
-    if (fresh) {
-      for (const std::string& entry : directoryEntries(paths_, Text(parent))) {
-        listing->second.insert(upperCase(Text(entry)).str());
-      }
-    }
-    return listing->second.contains(upperCase(Text(leaf)).str());
+    return fileExists(paths_, directory);
   }
 
  private:
   const PathMap& paths_;
-  std::map<std::string, std::set<std::string>> listings_;
 };
 
 class Importer {
