@@ -579,15 +579,13 @@ TEST(FaultsTest, AFullFileSystemStopsTheShiftWithItsCode) {
   std::string ends = oldRecords(32, size);
   sparseBbs.replace(0, 16 * size, ends.substr(0, 16 * size));
   sparseBbs.replace(sparseBbs.size() - 16 * size, 16 * size, ends.substr(16 * size));
-  // The failed append is cut back; the sparse file took its copy of the
-  // last record before the shift was refused, as a kill would leave it.
+  // Either way the file is left as it was: no torn record, no extra copy.
   struct Case {
     const char* label;
     const Board& board;
     std::string oldBbs;
-    bool extraSlot;
-  } cases[] = {{"the appended record torn", tight, oldRecords(15, size), false},
-               {"a sparse file", sparse, sparseBbs, true}};
+  } cases[] = {{"the appended record torn", tight, oldRecords(15, size)},
+               {"a sparse file", sparse, sparseBbs}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     FixtureFolder folder;
@@ -607,7 +605,7 @@ TEST(FaultsTest, AFullFileSystemStopsTheShiftWithItsCode) {
     Progress progress;
     EXPECT_TRUE(readProgress(folder, c.board, reference.before, reference.after, progress));
     EXPECT_EQ(progress.records + progress.entries + progress.areas + progress.directories, 0u);
-    EXPECT_EQ(progress.extraSlot, c.extraSlot);
+    EXPECT_FALSE(progress.extraSlot);
   }
 }
 

@@ -10,12 +10,15 @@ namespace quelmark {
 
 namespace {
 
-// Moves the records from `target` to the last one up by one. The first
-// write appends a copy of the last record: it is the only write that grows
-// the file, so a full disk stops the run there, and the cut-back of that
-// failed write leaves the file as it was. The rest moves inside the file,
-// from the top down one record at a time (in windows of many records).
+// Moves the records from `target` to the last one up by one. The room that
+// the shift writes is taken first (a sparse file's holes too), so that a full
+// disk stops the run before the file has changed. The first write appends a
+// copy of the last record: it is the only write that grows the file, and
+// the cut-back of a failed one leaves the file as it was. The rest moves
+// inside the file, from the top down one record at a time (in windows of
+// many records).
 void shiftUp(DataFile& file, std::size_t recordSize, std::uint64_t target, std::uint64_t count) {
+  file.reserve((target + 1) * recordSize, (count + 1) * recordSize);
   std::vector<std::uint8_t> last(recordSize);
   file.readExactAt((count - 1) * recordSize, last);
   file.writeAt(count * recordSize, last);

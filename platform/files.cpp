@@ -412,20 +412,26 @@ std::uint8_t* mapAligned(int fd, std::uint64_t start, std::size_t length) {
   return static_cast<std::uint8_t*>(mapped);
 }
 
-// Writing into a hole of a sparse file takes room on the disk, and through
-// a map a disk that has none answers with SIGBUS. So the holes of the range
-// are allocated first, and a full disk stops the move before anything has
-// moved. File systems that cannot allocate ahead are left to the copy.
-void allocateHoles(int fd, std::uint64_t from, std::uint64_t to, Where where) {
-  off_t hole = ::lseek(fd, static_cast<off_t>(from), SEEK_HOLE);
-  if (hole < 0 || static_cast<std::uint64_t>(hole) >= to) return;
+// Takes the room of [offset, offset + length); file systems that cannot
+// allocate ahead are left to the writes.
+void allocate(int fd, int mode, std::uint64_t offset, std::uint64_t length, Where where) {
   int result;
   do {
-    result = ::fallocate(fd, 0, hole, static_cast<off_t>(to) - hole);
+    result = ::fallocate(fd, mode, static_cast<off_t>(offset), static_cast<off_t>(length));
   } while (result != 0 && errno == EINTR);
   if (result != 0 && errno != EOPNOTSUPP && errno != ENOSYS) {
     raiseStop(writeErrorCode(errno), where);
   }
+}
+
+// Writing into a hole of a sparse file takes room on the disk, and through
+// a map a disk that has none answers with SIGBUS. So the holes of the range
+// are allocated first, and a full disk stops the move before anything has
+// moved.
+void allocateHoles(int fd, std::uint64_t from, std::uint64_t to, Where where) {
+  off_t hole = ::lseek(fd, static_cast<off_t>(from), SEEK_HOLE);
+  if (hole < 0 || static_cast<std::uint64_t>(hole) >= to) return;
+  allocate(fd, 0, static_cast<std::uint64_t>(hole), to - static_cast<std::uint64_t>(hole), where);
 }
 
 // A page the file system cannot read or place during a copy through a map
@@ -511,6 +517,17 @@ std::int16_t copyPiecesUp(std::uint8_t* bytes, const std::uint8_t* mapStart,
 }
 
 }  // namespace
+
+void DataFile::reserve(std::uint64_t from, std::uint64_t to, Where where) {
+  if (fd_ < 0) raiseStop(kNotOpen, where);
+  if (overlay_ != nullptr || from >= to) return;
+  const std::uint64_t fileSize = size(where);
+  if (from < fileSize) allocateHoles(fd_, from, std::min(to, fileSize), where);
+  if (to > fileSize) {
+    const std::uint64_t start = std::max(from, fileSize);
+    allocate(fd_, FALLOC_FL_KEEP_SIZE, start, to - start, where);
+  }
+}
 
 void DataFile::moveUp(std::uint64_t begin, std::uint64_t end, std::uint64_t distance, Where where) {
   if (fd_ < 0) raiseStop(kNotOpen, where);

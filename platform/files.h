@@ -103,6 +103,11 @@ class DataFile {
   // file system held in memory (tmpfs), which has nothing to drop.
   void moveUp(std::uint64_t begin, std::uint64_t end, std::uint64_t distance,
               Where where = Where::current());
+  // Takes the disk space that writing [from, to) needs (the holes of a sparse
+  // file, and past its end without growing it), so that a full disk stops
+  // the writer before it has written anything. Nothing where the file system
+  // cannot allocate ahead, or under an overlay.
+  void reserve(std::uint64_t from, std::uint64_t to, Where where = Where::current());
   void close(Where where = Where::current());
 
  private:
