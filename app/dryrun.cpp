@@ -8,20 +8,22 @@
 
 #include "app/baselist.h"
 #include "app/board_warnings.h"
+#include "bbs/bbs.h"
 #include "bbs/listing.h"
 #include "platform/overlay.h"
 #include "platform/paths.h"
 #include "platform/terminal.h"
 #include "text/helpers.h"
+#include "tosser/gecho.h"
 #include "tosser/listing.h"
 
 namespace quelmark {
 
 namespace {
 
-constexpr std::size_t kPathField = 40;
-constexpr std::size_t kTagField = 50;
-constexpr std::size_t kCommentField = 60;
+constexpr std::size_t kPathField = kMessagePathLength;
+constexpr std::size_t kTagField = GechoAreaRecord::kAreaNameLength;
+constexpr std::size_t kCommentField = GechoAreaRecord::kCommentLength;
 
 const char* bbsFileName(BbsKind kind) {
   switch (kind) {

@@ -22,8 +22,8 @@ namespace quelmark {
 
 namespace {
 
-constexpr std::size_t kTagField = 50;
-constexpr std::size_t kDescriptionField = 40;
+constexpr std::size_t kTagField = GechoAreaRecord::kAreaNameLength;
+constexpr std::size_t kDescriptionField = kDescriptionLength;
 constexpr std::size_t kShownLine = 60;
 
 // What the board already has, read as a run reads it.

@@ -30,6 +30,11 @@ struct BbsState {
   std::uint64_t recordsAtOpen = 0;
 };
 
+// The room of the message path and of the description (the name) in the
+// records of both packages.
+inline constexpr std::size_t kMessagePathLength = 40;
+inline constexpr std::size_t kDescriptionLength = 40;
+
 // echomailPath + fileName, cut to 40, a trailing backslash ensured, cut to 40.
 Text buildMessagePath(const Text& echomailPath, const Text& fileName);
 

@@ -3,10 +3,6 @@
 
 namespace quelmark {
 
-namespace {
-constexpr std::size_t kMessagePathLength = 40;
-}  // namespace
-
 // No separator is put between the two: an echomail path without its
 // backslash runs straight into the file name. A join of 40 characters or
 // more that does not end in a backslash stays without one.

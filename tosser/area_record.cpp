@@ -22,9 +22,9 @@ namespace quelmark {
 namespace {
 
 constexpr std::size_t kAreaName = 0;
-constexpr std::size_t kAreaNameWidth = 51;
+constexpr std::size_t kAreaNameWidth = GechoAreaRecord::kAreaNameLength + 1;
 constexpr std::size_t kComment = 51;
-constexpr std::size_t kCommentWidth = 61;
+constexpr std::size_t kCommentWidth = GechoAreaRecord::kCommentLength + 1;
 constexpr std::size_t kMessagePath = 112;
 constexpr std::size_t kMessagePathWidth = 114;
 constexpr std::size_t kGroup = 226;

@@ -31,6 +31,9 @@ GechoAreaFileHeader decodeGechoHeader(ConstBytes from);
 // an earlier, longer text.
 struct GechoAreaRecord {
   static constexpr std::size_t kSize = 244;
+  // The most characters of the tag and of the comment.
+  static constexpr std::size_t kAreaNameLength = 50;
+  static constexpr std::size_t kCommentLength = 60;
   std::array<std::uint8_t, kSize> bytes{};
 
   Text areaName() const;
