@@ -9,8 +9,8 @@
 #include <memory>
 #include <optional>
 
-#include "app/dryrun.h"
 #include "bench/boards.h"
+#include "dryrun/dryrun.h"
 
 namespace quelmark::bench {
 namespace {

@@ -10,9 +10,9 @@
 #include <optional>
 #include <sstream>
 
-#include "app/import.h"
-#include "app/run.h"
 #include "bench/boards.h"
+#include "import/import.h"
+#include "run/run.h"
 
 namespace quelmark::bench {
 namespace {

@@ -10,10 +10,10 @@
 #include <memory>
 #include <optional>
 
-#include "app/run.h"
 #include "bench/boards.h"
 #include "platform/stop.h"
 #include "platform/terminal.h"
+#include "run/run.h"
 
 namespace quelmark::bench {
 namespace {

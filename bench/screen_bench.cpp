@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "app/screens.h"
 #include "bbs/bbs.h"
 #include "bench/boards.h"
 #include "platform/terminal.h"
+#include "run/screens.h"
 #include "tosser/gecho.h"
 
 namespace quelmark::bench {

@@ -1,0 +1,592 @@
+// Backups and restores, with the real program on real boards: what a run
+// keeps, what --restore puts back, and every way a backup can be refused.
+#include "backup/backup.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "platform/sha256.h"
+#include "tests/support/boards.h"
+#include "tests/support/fixture.h"
+
+namespace quelmark {
+namespace {
+
+using testing::Board;
+using testing::dataFileOf;
+using testing::directoryOf;
+using testing::FixtureFolder;
+using testing::oldRecords;
+using testing::Package;
+using testing::recordSizeOf;
+using testing::runQuelmark;
+using testing::withArgs;
+using testing::writeBoard;
+namespace fs = std::filesystem;
+
+// --- The manifest --------------------------------------------------------------
+
+std::string digestOf(std::string_view text) {
+  Sha256 hash;
+  hash.update(ConstBytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  return hash.finishHex();
+}
+
+Manifest sampleManifest() {
+  Manifest manifest;
+  manifest.begun = "2026-12-24 16:09:37 UTC";
+  FileIdentity before{1088, std::string(64, 'a'), 0640, 1000, 100};
+  FileIdentity after{1904, std::string(64, 'b'), 0, 0, 0};
+  manifest.files.push_back({"MBASES.DAT", "/home/sysop/dos/c/RG/DATA/MBASES.DAT", before, after});
+  manifest.files.push_back({"AREAFILE.GE", "/home/sysop/my gecho/100%\n\x7F\xE9", before, after});
+  manifest.directories = {"/home/sysop/dos/c/RG/MSGS/GENERAL", "/home/sysop/a b"};
+  manifest.ended = true;
+  manifest.exitCode = 3;
+  manifest.ending = "Error #3: Path not found at 1A2B:0042.";
+  manifest.restored = "2026-12-24 17:00:00 UTC";
+  return manifest;
+}
+
+std::string describeManifest(const Manifest& m) {
+  std::string out = m.begun + "|" + std::to_string(m.ended) + "|" + std::to_string(m.exitCode) +
+                    "|" + m.ending + "|" + m.restored;
+  for (const ManifestFile& f : m.files) {
+    out += "|" + f.dosName + "," + f.hostPath + "," + std::to_string(f.before.size) + "," +
+           f.before.sha256 + "," + std::to_string(f.before.mode) + "," +
+           std::to_string(f.before.owner) + "," + std::to_string(f.before.group);
+    if (f.after) out += "," + std::to_string(f.after->size) + "," + f.after->sha256;
+  }
+  for (const std::string& d : m.directories) out += "|" + d;
+  return out;
+}
+
+TEST(ManifestTest, EveryFieldComesBackAsItWasWritten) {
+  for (bool ended : {true, false}) {
+    Manifest manifest = sampleManifest();
+    if (!ended) {
+      manifest.ended = false;
+      manifest.ending.clear();
+      manifest.exitCode = 0;
+      manifest.directories.clear();
+      for (ManifestFile& file : manifest.files) file.after.reset();
+    }
+    std::string text = encodeManifest(manifest);
+    EXPECT_EQ(text.find('\xE9'), std::string::npos) << "bytes above 126 are escaped";
+    Manifest read;
+    ASSERT_EQ(decodeManifest(text, read), "") << text;
+    EXPECT_EQ(describeManifest(read), describeManifest(manifest));
+  }
+}
+
+// A body with its check line recomputed: what a careful hand-edit makes.
+std::string signedManifest(const std::string& body) {
+  return body + "check " + digestOf(body) + "\n";
+}
+
+TEST(ManifestTest, DamagedOrEditedManifestsAreRefused) {
+  const std::string good = encodeManifest(sampleManifest());
+  const std::string sha(64, 'c');
+  const struct {
+    const char* label;
+    std::string text;
+  } cases[] = {
+      {"empty", ""},
+      {"cut short", good.substr(0, good.size() / 2)},
+      {"one byte changed",
+       [&] {
+         std::string text = good;
+         text[30] ^= 1;
+         return text;
+       }()},
+      {"a line removed and the check left",
+       [&] {
+         std::string text = good;
+         text.erase(text.find("directory"),
+                    text.find('\n', text.find("directory")) - text.find("directory") + 1);
+         return text;
+       }()},
+      {"another version", signedManifest("quelmark backup 2\nbegun x\n")},
+      {"no begun line", signedManifest("quelmark backup 1\n")},
+      {"a name that is no board file",
+       signedManifest("quelmark backup 1\nbegun x\nfile ../../etc/passwd /etc/passwd\n")},
+      {"a relative host path", signedManifest("quelmark backup 1\nbegun x\nfile MBASES.DAT a/b\n")},
+      {"a file without its before line",
+       signedManifest("quelmark backup 1\nbegun x\nfile MBASES.DAT /a\n")},
+      {"a hash that is not one", signedManifest("quelmark backup 1\nbegun x\nfile MBASES.DAT /a\n"
+                                                "before MBASES.DAT 10 xyz 0644 0 0\n")},
+      {"an ended run without an after line",
+       signedManifest("quelmark backup 1\nbegun x\nfile MBASES.DAT /a\nbefore MBASES.DAT 10 " +
+                      sha + " 0644 0 0\nended 0 normal end\n")},
+      {"an exit code beyond 255", signedManifest("quelmark backup 1\nbegun x\nended 300 x\n")},
+      {"a bad escape", signedManifest("quelmark backup 1\nbegun x\ndirectory /a%0\n")},
+      {"an unknown line", signedManifest("quelmark backup 1\nbegun x\nremark hello\n")},
+  };
+  for (const auto& c : cases) {
+    Manifest read;
+    EXPECT_NE(decodeManifest(c.text, read), "") << c.label;
+  }
+}
+
+// --- Runs and restores -----------------------------------------------------------
+
+constexpr Board kBoards[] = {{Package::renegade, 4, 3}, {Package::iniquity, 4, 3}};
+
+const char* nameOf(Package package) {
+  return package == Package::renegade ? "Renegade with GEcho" : "Iniquity with GEcho";
+}
+
+void writeSmallBoard(const FixtureFolder& folder, const Board& board) {
+  writeBoard(folder, board, oldRecords(board.oldRecords, recordSizeOf(board.package)));
+}
+
+// The run folder as the sysop sees it, without the backups.
+std::map<std::string, std::string> boardOf(const FixtureFolder& folder) {
+  return folder.snapshot("backups");
+}
+
+using Snapshot = std::map<std::string, std::string>;
+
+// The entries in which two snapshots differ, so that a failure names them.
+std::string differences(const Snapshot& a, const Snapshot& b) {
+  std::string out;
+  for (const auto& [name, content] : a) {
+    auto other = b.find(name);
+    if (other == b.end() || other->second != content) out += " " + name;
+  }
+  for (const auto& [name, content] : b) {
+    if (!a.contains(name)) out += " +" + name;
+  }
+  return out;
+}
+
+std::vector<std::string> backupsIn(const FixtureFolder& folder) {
+  int error = 0;
+  std::vector<std::string> names = backupNames(folder.path(), error);
+  EXPECT_EQ(error, 0);
+  return names;
+}
+
+Manifest manifestOf(const FixtureFolder& folder, const std::string& name) {
+  Manifest manifest;
+  int error = 0;
+  EXPECT_EQ(readManifest(folder.file("backups/" + name), manifest, error), "");
+  return manifest;
+}
+
+TEST(BackupRunTest, ARestorePutsBackEveryFileAndRemovesTheNewDirectories) {
+  for (const Board& board : kBoards) {
+    for (bool stops : {false, true}) {
+      SCOPED_TRACE(std::string(nameOf(board.package)) + (stops ? ", stopped with 3" : ""));
+      FixtureFolder folder;
+      writeSmallBoard(folder, board);
+      // The message root missing: the first base's record and area are
+      // written, then its directory cannot be made.
+      if (stops) fs::remove(folder.file("MSGS"));
+      const auto before = boardOf(folder);
+
+      auto run = runQuelmark(folder.path());
+      ASSERT_EQ(run.exitCode, stops ? 3 : 0) << run.out << run.err;
+      ASSERT_NE(differences(boardOf(folder), before), "");
+      std::vector<std::string> names = backupsIn(folder);
+      ASSERT_EQ(names.size(), 1u);
+      // The files the run writes, and nothing else.
+      std::set<std::string> kept;
+      for (const auto& entry : fs::directory_iterator(folder.file("backups/" + names[0]))) {
+        kept.insert(entry.path().filename().string());
+      }
+      const char* bbsFile = board.package == Package::renegade ? "MBASES.DAT" : "MSGAREA.DAT";
+      EXPECT_EQ(kept, (std::set<std::string>{bbsFile, "AREAFILE.GE", "AREAFILE.GEX", "manifest",
+                                             "directories"}));
+      Manifest manifest = manifestOf(folder, names[0]);
+      EXPECT_TRUE(manifest.ended);
+      EXPECT_EQ(manifest.exitCode, stops ? 3 : 0);
+      EXPECT_EQ(manifest.directories.size(), stops ? 0u : 3u);
+      EXPECT_EQ(folder.read("backups/" + names[0] + "/" + bbsFile),
+                before.at(dataFileOf(board.package)));
+
+      auto restore = runQuelmark(folder.path(), withArgs({"--restore"}));
+      EXPECT_EQ(restore.exitCode, 0) << restore.err;
+      EXPECT_EQ(differences(boardOf(folder), before), "");
+      EXPECT_FALSE(manifestOf(folder, names[0]).restored.empty());
+      // A second restore has nothing left to take.
+      auto again = runQuelmark(folder.path(), withArgs({"--restore"}));
+      EXPECT_EQ(again.exitCode, backupexit::kFailed);
+      EXPECT_NE(again.err.find("no backup left"), std::string::npos) << again.err;
+      EXPECT_EQ(differences(boardOf(folder), before), "");
+    }
+  }
+}
+
+TEST(BackupRunTest, ARestoreRefusesABoardChangedSinceTheRunUnlessForced) {
+  FixtureFolder folder;
+  writeSmallBoard(folder, kBoards[0]);
+  const auto before = boardOf(folder);
+  ASSERT_EQ(runQuelmark(folder.path()).exitCode, 0);
+  // The tosser has written an area since.
+  std::ofstream(folder.file("GECHO/AREAFILE.GEX"), std::ios::app) << "0123456789";
+  const auto changed = boardOf(folder);
+
+  auto refused = runQuelmark(folder.path(), withArgs({"--restore"}));
+  EXPECT_EQ(refused.exitCode, backupexit::kFailed);
+  EXPECT_NE(refused.err.find("AREAFILE.GEX"), std::string::npos) << refused.err;
+  EXPECT_EQ(refused.err.find("MBASES.DAT"), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("--force"), std::string::npos) << refused.err;
+  EXPECT_EQ(differences(boardOf(folder), changed), "") << "nothing is restored";
+
+  auto forced = runQuelmark(folder.path(), withArgs({"--restore", "--force"}));
+  EXPECT_EQ(forced.exitCode, 0) << forced.err;
+  EXPECT_EQ(differences(boardOf(folder), before), "");
+}
+
+TEST(BackupRunTest, AnOlderBackupUndoesEveryLaterRunAndModesAndOwnersStay) {
+  FixtureFolder folder;
+  writeSmallBoard(folder, kBoards[1]);
+  chmod(folder.file(dataFileOf(Package::iniquity)).c_str(), 0604);
+  const auto before = boardOf(folder);
+  ASSERT_EQ(runQuelmark(folder.path()).exitCode, 0);
+  folder.write("base.lst", std::string("LATER LATER A later base\r\n"));
+  ASSERT_EQ(runQuelmark(folder.path()).exitCode, 0);
+  std::vector<std::string> names = backupsIn(folder);
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_LT(names[0], names[1]);
+
+  auto restore = runQuelmark(folder.path(), withArgs({"--restore", names[0]}));
+  EXPECT_EQ(restore.exitCode, 0) << restore.err;
+  auto expected = before;
+  expected["base.lst"] = folder.read("base.lst");
+  EXPECT_EQ(differences(boardOf(folder), expected), "");
+  struct stat st {};
+  ASSERT_EQ(stat(folder.file(dataFileOf(Package::iniquity)).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0604u);
+  EXPECT_EQ(st.st_uid, geteuid());
+  for (const std::string& name : names) EXPECT_FALSE(manifestOf(folder, name).restored.empty());
+
+  auto list = runQuelmark(folder.path(), withArgs({"--list-backups"}));
+  EXPECT_EQ(list.exitCode, 0);
+  EXPECT_NE(list.out.find(names[0] + "\n"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("MSGAREA.DAT, AREAFILE.GE, AREAFILE.GEX"), std::string::npos);
+  EXPECT_NE(list.out.find("normal end (exit code 0)"), std::string::npos) << list.out;
+  auto unknown = runQuelmark(folder.path(), withArgs({"--restore", "../" + names[0]}));
+  EXPECT_EQ(unknown.exitCode, backupexit::kFailed);
+}
+
+TEST(BackupRunTest, ARestoreKeepsAndNamesADirectoryThatIsNoLongerEmpty) {
+  FixtureFolder folder;
+  writeSmallBoard(folder, kBoards[0]);
+  ASSERT_EQ(runQuelmark(folder.path()).exitCode, 0);
+  folder.write(directoryOf(1) + "/00000001.MSG", std::string("a message"));
+  auto restore = runQuelmark(folder.path(), withArgs({"--restore"}));
+  EXPECT_EQ(restore.exitCode, 0) << restore.err;
+  const std::string kept = fs::canonical(folder.file(directoryOf(1))).string();
+  EXPECT_NE(restore.out.find("kept the directory " + kept + ": not empty"), std::string::npos)
+      << restore.out;
+  EXPECT_EQ(folder.read(directoryOf(1) + "/00000001.MSG"), "a message");
+  EXPECT_FALSE(folder.exists(directoryOf(0)));
+  EXPECT_FALSE(folder.exists(directoryOf(2)));
+}
+
+// The newest backup's manifest as an interrupted run leaves it.
+void interrupt(const FixtureFolder& folder, const std::string& name) {
+  Manifest manifest = manifestOf(folder, name);
+  manifest.ended = false;
+  manifest.ending.clear();
+  manifest.exitCode = 0;
+  manifest.directories.clear();
+  for (ManifestFile& file : manifest.files) file.after.reset();
+  folder.write("backups/" + name + "/manifest", encodeManifest(manifest));
+}
+
+TEST(BackupRunTest, AnInterruptedRunOrOneInProgressKeepsTheNextFromStarting) {
+  FixtureFolder folder;
+  writeSmallBoard(folder, kBoards[0]);
+  const auto before = boardOf(folder);
+  ASSERT_EQ(runQuelmark(folder.path()).exitCode, 0);
+  const std::string name = backupsIn(folder).back();
+  interrupt(folder, name);
+  // Nothing is read beyond the backups: not even a missing list is noticed.
+  fs::remove(folder.file("base.lst"));
+  const auto interrupted = boardOf(folder);
+
+  auto refused = runQuelmark(folder.path());
+  EXPECT_EQ(refused.exitCode, backupexit::kRefused);
+  EXPECT_EQ(refused.out, "");
+  for (const std::string& part :
+       {"backups/" + name, std::string("quelmark --restore"), std::string("remove the folder")}) {
+    EXPECT_NE(refused.err.find(part), std::string::npos) << part << "\n" << refused.err;
+  }
+  EXPECT_EQ(differences(boardOf(folder), interrupted), "");
+  EXPECT_EQ(backupsIn(folder).size(), 1u);
+
+  auto dry = runQuelmark(folder.path(), withArgs({"--dry-run"}));
+  EXPECT_NE(dry.out.find("a real run would not start: "), std::string::npos) << dry.out;
+
+  // Another quelmark at work in the folder.
+  int held = ::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+  for (std::vector<std::string> args : {std::vector<std::string>{}, {"--restore"}}) {
+    auto busy = runQuelmark(folder.path(), withArgs(args));
+    EXPECT_EQ(busy.exitCode, backupexit::kRefused);
+    EXPECT_NE(busy.err.find("in progress"), std::string::npos) << busy.err;
+  }
+  ::close(held);
+
+  // No after state to compare with: the restore goes ahead.
+  auto restore = runQuelmark(folder.path(), withArgs({"--restore"}));
+  EXPECT_EQ(restore.exitCode, 0) << restore.err;
+  EXPECT_NE(restore.out.find("interrupted"), std::string::npos) << restore.out;
+  auto expected = before;
+  expected.erase("base.lst");
+  EXPECT_EQ(differences(boardOf(folder), expected), "");
+}
+
+TEST(BackupRunTest, OnlyTheNewestTenAreKeptAfterANormalEnd) {
+  FixtureFolder folder;
+  writeSmallBoard(folder, kBoards[0]);
+  // Eleven older backups of a run that found nothing to write, and an entry
+  // that is not a backup.
+  Manifest old;
+  old.begun = "2020-01-01 00:00:00 UTC";
+  old.ended = true;
+  old.ending = "normal end";
+  std::vector<std::string> olds;
+  for (int i = 0; i < 11; ++i) {
+    olds.push_back("20200101-0000" + std::string(i < 10 ? "0" : "") + std::to_string(i));
+    folder.write("backups/" + olds.back() + "/manifest", encodeManifest(old));
+  }
+  folder.write("backups/notes.txt", std::string("mine"));
+  folder.write("base.lst", std::string("A a x\r\n"));
+  fs::remove(folder.file("MSGS"));
+  ASSERT_EQ(runQuelmark(folder.path()).exitCode, 3);
+  EXPECT_EQ(backupsIn(folder).size(), 12u) << "a stopped run removes none";
+
+  folder.makeDirectory("MSGS");
+  auto run = runQuelmark(folder.path());
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  std::vector<std::string> names = backupsIn(folder);
+  ASSERT_EQ(names.size(), kBackupsKept);
+  EXPECT_EQ(names.front(), olds[3]);
+  EXPECT_EQ(folder.read("backups/notes.txt"), "mine");
+}
+
+// --- Bad input ---------------------------------------------------------------------
+
+struct BadCase {
+  const char* label;
+  // After a finished run of the small Renegade board.
+  std::function<void(const FixtureFolder&, const std::string& name)> spoil;
+  std::vector<std::string> args;
+  int code;
+  const char* says;
+  std::optional<rlim_t> fileSizeLimit = std::nullopt;
+};
+
+TEST(BackupRunTest, BadBackupsGiveAClearMessageAndLeaveTheBoardAsItIs) {
+  const BadCase cases[] = {
+      {"a damaged manifest",
+       [](const FixtureFolder& f, const std::string& name) {
+         std::string text = f.read("backups/" + name + "/manifest");
+         text[text.find("before") + 20] ^= 1;
+         f.write("backups/" + name + "/manifest", text);
+       },
+       {"--restore"},
+       backupexit::kFailed,
+       "damaged or edited"},
+      {"a damaged manifest, then a run",
+       [](const FixtureFolder& f, const std::string& name) {
+         f.write("backups/" + name + "/manifest", std::string("quelmark backup 1\nbegun x\n"));
+       },
+       {},
+       backupexit::kRefused,
+       "cannot tell how its run ended"},
+      {"a missing copy",
+       [](const FixtureFolder& f, const std::string& name) {
+         fs::remove(f.file("backups/" + name + "/AREAFILE.GE"));
+       },
+       {"--restore"},
+       backupexit::kFailed,
+       "the copy of AREAFILE.GE cannot be read"},
+      {"a copy of other bytes",
+       [](const FixtureFolder& f, const std::string& name) {
+         f.write("backups/" + name + "/MBASES.DAT", std::string(272, 'x'));
+       },
+       {"--restore"},
+       backupexit::kFailed,
+       "damaged"},
+      {"backups a file",
+       [](const FixtureFolder& f, const std::string&) {
+         fs::remove_all(f.file("backups"));
+         f.write("backups", std::string("a file"));
+       },
+       {},
+       backupexit::kFailed,
+       "is not a folder"},
+      {"a full disk while restoring",
+       [](const FixtureFolder&, const std::string&) {},
+       {"--restore"},
+       backupexit::kFailed,
+       "cannot be written anew",
+       1024},  // below MBASES.DAT's 1,088 bytes before the run
+      {"no backup of that name",
+       [](const FixtureFolder&, const std::string&) {},
+       {"--restore", "20200101-000000"},
+       backupexit::kFailed,
+       "there is no backup 20200101-000000"},
+  };
+  for (const BadCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    FixtureFolder folder;
+    writeSmallBoard(folder, kBoards[0]);
+    ASSERT_EQ(runQuelmark(folder.path()).exitCode, 0);
+    c.spoil(folder, backupsIn(folder).empty() ? "" : backupsIn(folder).back());
+    const auto board = boardOf(folder);
+    testing::ProcessOptions options = withArgs(c.args);
+    options.fileSizeLimit = c.fileSizeLimit;
+    auto result = runQuelmark(folder.path(), options);
+    EXPECT_EQ(result.exitCode, c.code) << result.out << result.err;
+    EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
+    EXPECT_EQ(differences(boardOf(folder), board), "");
+  }
+}
+
+TEST(BackupRunTest, AFullDiskWhileCopyingStopsTheRunBeforeItChangesAnything) {
+  FixtureFolder folder;
+  writeBoard(folder, {Package::renegade, 40, 3}, oldRecords(40, recordSizeOf(Package::renegade)));
+  const auto before = boardOf(folder);
+  testing::ProcessOptions options;
+  options.fileSizeLimit = 4096;  // below MBASES.DAT's 10,880 bytes
+  auto run = runQuelmark(folder.path(), options);
+  EXPECT_EQ(run.exitCode, 101) << run.out;
+  EXPECT_NE(run.out.find("Error #101: Disk write error"), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("stopped before it changed anything"), std::string::npos) << run.err;
+  EXPECT_EQ(differences(boardOf(folder), before), "");
+  EXPECT_TRUE(backupsIn(folder).empty()) << "no half backup is left";
+}
+
+TEST(BackupRunTest, NoBackupMakesNoneAndADryRunNamesTheOneARunWouldMake) {
+  FixtureFolder folder;
+  writeSmallBoard(folder, kBoards[0]);
+  auto dry = runQuelmark(folder.path(), withArgs({"--dry-run"}));
+  EXPECT_NE(dry.out.find("Backup: a real run would first copy MBASES.DAT AREAFILE.GE "
+                         "AREAFILE.GEX into backups/"),
+            std::string::npos)
+      << dry.out;
+  EXPECT_FALSE(folder.exists("backups"));
+  auto run = runQuelmark(folder.path(), withArgs({"--no-backup"}));
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_FALSE(folder.exists("backups"));
+  EXPECT_TRUE(folder.isDirectory(directoryOf(0)));
+}
+
+// --- The order of the system calls ---------------------------------------------
+
+std::string programOnPath(const char* name) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+  for (std::size_t start = 0; start <= dirs.size();) {
+    std::size_t end = std::min(dirs.find(':', start), dirs.size());
+    std::string candidate = dirs.substr(start, end - start) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return "";
+}
+
+struct Call {
+  std::string name;
+  std::string args;
+};
+
+// strace -y lines: "PID name(args) = result", each descriptor shown with
+// its path as "3</the/path>".
+std::vector<Call> callsIn(const std::string& log) {
+  std::vector<Call> calls;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    // The process number is padded to a width of its own.
+    std::size_t name = line.find_first_not_of(' ', line.find(' '));
+    std::size_t open = line.find('(');
+    if (open == std::string::npos || name == std::string::npos || name > open) continue;
+    calls.push_back({line.substr(name, open - name), line.substr(open + 1)});
+  }
+  return calls;
+}
+
+bool names(const Call& call, const std::string& path) {
+  return call.args.find("<" + path + ">") != std::string::npos;
+}
+
+TEST(BackupOrderTest, EveryFlushOfTheBackupComesBeforeTheFirstChangeToTheBoard) {
+  const std::string strace = programOnPath("strace");
+  if (strace.empty()) GTEST_SKIP() << "strace is not installed";
+  FixtureFolder folder;
+  writeSmallBoard(folder, kBoards[0]);
+  const std::string log = folder.file("strace.log");
+  auto traced = testing::runProgram(
+      strace, folder.path(),
+      // LeakSanitizer, where the program has it, cannot run under ptrace.
+      withArgs({"-f", "-y", "-qq", "-o", log, "-E", "ASAN_OPTIONS=detect_leaks=0", "-e",
+                "trace=write,pwrite64,pwritev,ftruncate,mmap,fsync,fdatasync,rename,renameat,"
+                "renameat2,mkdir,mkdirat",
+                QUELMARK_BINARY}));
+  const std::string trace = folder.read("strace.log");
+  if (traced.exitCode != 0 && trace.empty()) {
+    GTEST_SKIP() << "strace cannot trace here: " << traced.err;
+  }
+  ASSERT_EQ(traced.exitCode, 0) << traced.err;
+  const std::vector<Call> calls = callsIn(trace);
+  const std::string root = fs::canonical(folder.path()).string();
+  const std::string backup = root + "/backups/" + backupsIn(folder).back();
+  const std::vector<std::string> board = {
+      root + "/BBS/DATA/MBASES.DAT", root + "/GECHO/AREAFILE.GE", root + "/GECHO/AREAFILE.GEX"};
+
+  auto isChange = [&](const Call& call) {
+    if (call.name == "mkdir" || call.name == "mkdirat") {
+      return call.args.find("backups") == std::string::npos;
+    }
+    bool writes = call.name.starts_with("pwrite") || call.name == "write" ||
+                  call.name == "ftruncate" ||
+                  (call.name == "mmap" && call.args.find("PROT_WRITE") != std::string::npos &&
+                   call.args.find("MAP_SHARED") != std::string::npos);
+    return writes && std::any_of(board.begin(), board.end(),
+                                 [&](const std::string& file) { return names(call, file); });
+  };
+  auto firstChange = std::find_if(calls.begin(), calls.end(), isChange);
+  ASSERT_NE(firstChange, calls.end()) << trace.substr(0, 4000);
+  auto before = [&](auto predicate) { return std::find_if(calls.begin(), firstChange, predicate); };
+  auto flushOf = [](const std::string& path) {
+    return [path](const Call& call) {
+      return (call.name == "fsync" || call.name == "fdatasync") && names(call, path);
+    };
+  };
+  for (const std::string& flushed :
+       {backup + "/MBASES.DAT", backup + "/AREAFILE.GE", backup + "/AREAFILE.GEX",
+        backup + "/manifest.new", backup, root + "/backups"}) {
+    EXPECT_NE(before(flushOf(flushed)), firstChange) << flushed << " is not flushed in time";
+  }
+  auto manifestInPlace = [](const Call& call) {
+    return call.name.starts_with("rename") && call.args.find("manifest.new") != std::string::npos;
+  };
+  EXPECT_NE(before(manifestInPlace), firstChange) << "the manifest is not begun in time";
+
+  // At the end every board file is flushed before the manifest says how the
+  // run ended.
+  auto lastRename = std::find_if(calls.rbegin(), calls.rend(), manifestInPlace);
+  ASSERT_NE(lastRename, calls.rend());
+  auto ended = lastRename.base() - 1;
+  for (const std::string& file : board) {
+    EXPECT_NE(std::find_if(firstChange, ended, flushOf(file)), ended) << file;
+  }
+  EXPECT_EQ(std::find_if(ended, calls.end(), isChange), calls.end())
+      << "a change after the manifest was ended";
+}
+
+}  // namespace
+}  // namespace quelmark

@@ -1,0 +1,358 @@
+#include "dryrun/dryrun.h"
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+
+#include "bbs/bbs.h"
+#include "bbs/listing.h"
+#include "dryrun/board_warnings.h"
+#include "platform/overlay.h"
+#include "platform/paths.h"
+#include "platform/terminal.h"
+#include "settings/baselist.h"
+#include "text/helpers.h"
+#include "tosser/gecho.h"
+#include "tosser/listing.h"
+
+namespace quelmark {
+
+namespace {
+
+constexpr std::size_t kPathField = kMessagePathLength;
+constexpr std::size_t kTagField = GechoAreaRecord::kAreaNameLength;
+constexpr std::size_t kCommentField = GechoAreaRecord::kCommentLength;
+
+const char* bbsFileName(BbsKind kind) {
+  switch (kind) {
+    case BbsKind::renegade:
+      return "MBASES.DAT";
+    case BbsKind::iniquity:
+      return "MSGAREA.DAT";
+    case BbsKind::none:
+      break;
+  }
+  return "";
+}
+
+// The directory a message path names on the host, for telling whether two
+// bases end up in one.
+std::string hostDirectory(const PathMap& paths, const Text& messagePath) {
+  HostPath host = resolvePath(paths, stripTrailingBackslash(messagePath));
+  return host.error == 0 ? host.path : std::string();
+}
+
+using Warnings = std::vector<std::string>;
+
+// The key under which the tosser tells two tags apart: the characters its
+// record keeps, without regard to case.
+std::string tagKey(const Text& tag) { return upperCase(tag.first(kTagField)).str(); }
+
+// The key under which the BBS tells two file names apart: the 8 characters
+// its record keeps, without regard to case.
+std::string fileNameKey(const Text& fileName) { return upperCase(fileName.first(8)).str(); }
+
+void warnAboutTheList(Run& run, Warnings& warnings) {
+  const std::vector<BaseOutcome>& bases = *run.outcomes;
+  std::map<std::string, std::size_t> tags;
+  std::map<std::string, std::size_t> fileNames;
+  std::map<std::string, std::size_t> directories;
+  for (std::size_t i = 0; i < bases.size(); ++i) {
+    const BaseOutcome& base = bases[i];
+    std::size_t number = i + 1;
+    std::string who = baseName(number, base);
+    if (base.fields.fileName.empty() || base.fields.description.empty()) {
+      warnings.push_back(who + ": the line has no " +
+                         (base.fields.fileName.empty() ? "file name" : "description"));
+    }
+    if (auto [at, fresh] = tags.emplace(tagKey(base.fields.tag), number); !fresh) {
+      warnings.push_back(who + ": the tag is already used by base " + std::to_string(at->second));
+    }
+    std::string key = fileNameKey(base.fields.fileName);
+    if (auto [at, fresh] = fileNames.emplace(key, number); !fresh && !key.empty()) {
+      warnings.push_back(who + ": the file name " + shownSafely(base.fields.fileName.view()) +
+                         " is already used by base " + std::to_string(at->second));
+    }
+    std::string directory = hostDirectory(run.settings.paths, base.messagePath);
+    if (auto [at, fresh] = directories.emplace(directory, number); !fresh && !directory.empty()) {
+      warnings.push_back(who + ": its message directory is the one of base " +
+                         std::to_string(at->second) + " (" + shownSafely(directory) + ")");
+    }
+    if (base.messagePath.empty() || base.messagePath.back() != '\\') {
+      warnings.push_back(
+          who + ": the message path is cut at " + std::to_string(kPathField) +
+          " characters and loses its backslash: " + whereCutPathLeadsTo(base.messagePath));
+    }
+    if (base.qwkConference == 0) {
+      warnings.push_back(who +
+                         ": its QWK conference number is 0, the board's conference for private "
+                         "mail (the numbers before it reach 65535)");
+    }
+    if (base.fields.tag.size() > kTagField) {
+      warnings.push_back(who + ": the tag is cut to its first " + std::to_string(kTagField) +
+                         " characters in AREAFILE.GE");
+    }
+    if (stripColourCodes(base.fields.description).size() > kCommentField) {
+      warnings.push_back(who + ": the description is cut to its first " +
+                         std::to_string(kCommentField) + " characters in AREAFILE.GE");
+    }
+  }
+}
+
+// Bases whose file name a record of the BBS file already has, and whose tag
+// an area of AREAFILE.GE already has. Both files are read as they are on
+// disk, which a dry run leaves untouched.
+void warnAboutTheFiles(Run& run, Warnings& warnings) {
+  const std::vector<BaseOutcome>& bases = *run.outcomes;
+  const BbsKind kind = run.settings.run.bbsKind;
+  const DataFile& bbsFile = kind == BbsKind::iniquity ? run.bbs.messageAreas : run.bbs.messageBases;
+  // The first record and the first area that has each base's key, 0 for
+  // none: only the list's keys are kept, whatever the size of the files.
+  std::map<std::string, std::uint64_t> fileNames;
+  std::map<std::string, std::uint64_t> tags;
+  for (const BaseOutcome& base : bases) {
+    fileNames.emplace(fileNameKey(base.fields.fileName), 0);
+    tags.emplace(tagKey(base.fields.tag), 0);
+  }
+  // Both files may be long: a break is noticed while they are read.
+  auto note = [&](std::map<std::string, std::uint64_t>& firsts, std::uint64_t index,
+                  const std::string& key) {
+    if (index % 4096 == 0) run.screen.checkBreak();
+    if (auto at = firsts.find(key); at != firsts.end() && at->second == 0) at->second = index + 1;
+  };
+  try {
+    DataFile reader;
+    if (kind != BbsKind::none && !bbsFile.hostPath().empty() &&
+        reader.openReadOnly(bbsFile.hostPath()) == 0) {
+      forEachFileName(reader, kind, run.bbs.renegadeConfig.layout,
+                      [&](std::uint64_t index, const Text& fileName) {
+                        note(fileNames, index, fileNameKey(fileName));
+                      });
+    }
+    const GechoState& gecho = run.gecho;
+    DataFile areas;
+    if (run.settings.run.tosserKind == TosserKind::gecho && gecho.headerSize >= 6 &&
+        gecho.recordSize >= GechoAreaRecord::kSize && !gecho.areaFile.hostPath().empty() &&
+        areas.openReadOnly(gecho.areaFile.hostPath()) == 0) {
+      GechoAreaFileHeader header{gecho.headerSize, gecho.recordSize, gecho.connectionSlots};
+      forEachGechoAreaRecord(areas, header,
+                             [&](std::uint64_t i, std::uint64_t, const GechoAreaRecord& record) {
+                               note(tags, i, tagKey(record.areaName()));
+                             });
+    }
+  } catch (const Stop& stop) {
+    if (stop.code == stopcode::kUserBreak) throw;
+    warnings.push_back("the records already in the files could not all be read");
+  }
+  for (std::size_t i = 0; i < bases.size(); ++i) {
+    const BaseOutcome& base = bases[i];
+    std::string who = baseName(i + 1, base);
+    if (std::uint64_t record = fileNames[fileNameKey(base.fields.fileName)]; record != 0) {
+      warnings.push_back(who + ": the file name " + shownSafely(base.fields.fileName.view()) +
+                         " is already used by record " + std::to_string(record) + " of " +
+                         bbsFileName(kind));
+    }
+    if (std::uint64_t area = tags[tagKey(base.fields.tag)]; area != 0) {
+      warnings.push_back(who + ": the tag is already area " + std::to_string(area) +
+                         " of AREAFILE.GE");
+    }
+  }
+}
+
+// Bases whose INSERTBEFORE lies beyond the end of the BBS file: they are
+// appended.
+void warnAboutPositionsBeyondTheEnd(Run& run, Warnings& warnings) {
+  const std::vector<BaseOutcome>& bases = *run.outcomes;
+  for (std::size_t i = 0; i < bases.size(); ++i) {
+    const BaseOutcome& base = bases[i];
+    if (base.bbsRecord == 0 || base.insertPosition == kInsertAtEnd ||
+        static_cast<std::uint64_t>(base.insertPosition) <= base.bbsRecord) {
+      continue;
+    }
+    warnings.push_back(baseName(i + 1, base) + ": INSERTBEFORE asks for record " +
+                       std::to_string(base.insertPosition) + ", beyond the end of " +
+                       bbsFileName(base.bbsKind) + ": the base is appended as record " +
+                       std::to_string(base.bbsRecord));
+  }
+}
+
+// Calls `visit` with every KEY=VALUE line of quelmark.ini and every
+// override line of base.lst, as the run reads them, with the file's name
+// and the line's number.
+void forEachSettingLine(
+    const Run& run,
+    const std::function<void(const char* file, std::size_t line, const KeyValue& pair)>& visit) {
+  for (const char* name : {"quelmark.ini", "base.lst"}) {
+    const bool list = name == std::string_view("base.lst");
+    TextFile file;
+    if (file.open(run.settings.paths, name) != 0) continue;
+    Text line;
+    for (std::size_t number = 1; file.readLine(line); ++number) {
+      if (!list && !line.empty() && line[0] != ';') visit(name, number, splitKeyValue(line));
+      if (list && classifyLine(line) == LineKind::override) {
+        visit(name, number, splitKeyValue(line.from(1)));
+      }
+    }
+  }
+}
+
+// INSERTBEFORE numbers that 16 bits do not hold: the run reads their low
+// 16 bits as a signed number. Without a BBS file the position is not used.
+void warnAboutWideInsertPositions(Run& run, Warnings& warnings) {
+  if (run.settings.run.bbsKind == BbsKind::none) return;
+  forEachSettingLine(run, [&](const char* file, std::size_t line, const KeyValue& pair) {
+    if (upperCase(pair.key) != "INSERTBEFORE" || upperCase(pair.value) == "END") return;
+    std::optional<std::int32_t> written = parseWholeNumber(pair.value);
+    const std::int16_t read = static_cast<std::int16_t>(textToInt(pair.value));
+    if (!written || *written == read) return;
+    std::string what = std::string(file) + " line " + std::to_string(line) +
+                       ": INSERTBEFORE=" + shownSafely(pair.value.view()) +
+                       " is read by its low 16 bits as " + std::to_string(read);
+    warnings.push_back(
+        what + (read < 1 ? ", below 1: the run stops there with error 10"
+                         : ": the next base goes in before record " + std::to_string(read)));
+  });
+}
+
+// Each looks at the finished dry run and adds what the sysop should know
+// before the real run.
+using WarningProducer = void (*)(Run& run, Warnings& warnings);
+constexpr WarningProducer kWarningProducers[] = {
+    warnAboutTheList,
+    [](Run& run, Warnings& warnings) { warnAboutBoardValues(run, warnings); },
+    warnAboutTheFiles,
+    warnAboutPositionsBeyondTheEnd,
+    warnAboutWideInsertPositions,
+};
+
+void reportBase(std::ostream& out, std::size_t number, const BaseOutcome& base,
+                TosserKind tosserKind) {
+  out << "Base " << number << ": " << shownSafely(base.fields.tag.view()) << "\n";
+  out << "  file name     " << shownSafely(base.fields.fileName.view()) << "\n";
+  out << "  description   " << shownSafely(base.fields.description.view()) << "\n";
+  out << "  message path  " << shownSafely(base.messagePath.view());
+  if (base.finished) {
+    out << (base.directoryCreated ? "  (directory created)" : "  (directory exists)");
+  }
+  out << "\n";
+  if (base.bbsRecord != 0) {
+    out << "  BBS record    " << base.bbsRecord << " of " << bbsFileName(base.bbsKind) << "\n";
+  }
+  if (base.bbsRecord != 0 && base.qwkConference) {
+    out << "  QWK number    " << *base.qwkConference << "\n";
+  }
+  if (base.tosserOffset) {
+    out << "  tosser area   at byte " << *base.tosserOffset << " of AREAFILE.GE\n";
+  }
+  if (base.finished) return;
+  std::vector<std::string> notDone;
+  if (base.bbsKind != BbsKind::none && base.bbsRecord == 0) {
+    notDone.push_back(std::string("the record in ") + bbsFileName(base.bbsKind));
+  }
+  if (tosserKind == TosserKind::gecho && !base.tosserOffset) {
+    notDone.push_back("the tosser area");
+  }
+  notDone.push_back("the message directory");
+  out << "  not done      ";
+  for (std::size_t i = 0; i < notDone.size(); ++i) out << (i == 0 ? "" : ", ") << notDone[i];
+  out << ": the run stops in this base\n";
+}
+
+std::string resultLine(const StopState& stop) {
+  if (stop.code == 0) return "The run would end normally: exit code 0.";
+  return "The run would stop: " + shownSafely(errorReportLine(stop)) + " Exit code " +
+         std::to_string(stop.code & 0xFF) + ".";
+}
+
+// What a real run would do about its backup, and a warning where the
+// backups would keep it from starting.
+std::string backupLine(Run& run, std::vector<std::string>& warnings) {
+  BackupState probe;
+  probe.runFolder = run.settings.paths.currentDir;
+  if (std::optional<Refusal> refusal = checkBeforeRun(probe, true)) {
+    // Its first line; the rest tells the ways on.
+    std::string message = refusal->message.substr(0, refusal->message.find('\n'));
+    if (message.starts_with("quelmark: ")) message.erase(0, 10);
+    warnings.push_back("a real run would not start: " + message);
+  }
+  if (!run.backup.files) return "Backup: none, the run would stop before it changed anything.";
+  std::string names;
+  for (const BoardFile& file : *run.backup.files) names += " " + file.dosName;
+  return "Backup: a real run would first copy" + (names.empty() ? std::string(" no file") : names) +
+         " into backups/" + nextBackupName(probe.runFolder) + ".";
+}
+
+// Where and why the open or the directory that stops the run fails.
+std::string failureLine(const PathFailure& failure) {
+  std::string line = "  " + shownSafely(failure.dosName);
+  if (!failure.hostPath.empty()) {
+    std::error_code unknown;
+    std::filesystem::path whole = std::filesystem::absolute(failure.hostPath, unknown);
+    if (unknown) whole = failure.hostPath;
+    line += " is " + shownSafely(whole.lexically_normal().string()) + " on this system";
+  }
+  return line + ": " + shownSafely(failure.reason) + ".";
+}
+
+}  // namespace
+
+std::string baseName(std::size_t number, const BaseOutcome& base) {
+  return "base " + std::to_string(number) + " (" + shownSafely(base.fields.tag.view()) + ")";
+}
+
+DryRunResult dryRun(Run& run) {
+  Overlay overlay;
+  std::vector<BaseOutcome> outcomes;
+  run.settings.paths.overlay = &overlay;
+  run.outcomes = &outcomes;
+  run.wait = [](int) {};
+  try {
+    runBaseList(run);
+  } catch (const Stop& stop) {
+    recordStop(run.stop, stop);
+  }
+  // What the checks below open must not take the place of the failure.
+  std::optional<PathFailure> failure = overlay.failure;
+
+  // Ctrl-C ends a dry run as it ends a run: without a report.
+  auto broken = [&] {
+    run.settings.paths.overlay = nullptr;
+    run.outcomes = nullptr;
+    return DryRunResult{"", stopcode::kUserBreak};
+  };
+  if (run.stop.code == stopcode::kUserBreak && !run.stop.address) return broken();
+
+  std::ostringstream out;
+  out << "quelmark dry run: nothing on disk has been changed.\n\n";
+  if (run.bbs.renegadeConfigLoaded) {
+    const RenegadeConfig& config = run.bbs.renegadeConfig;
+    out << "RENEGADE.DAT: a record of " << config.bytes.size() << " bytes, the layout of "
+        << renegadeLayoutName(config.layout) << "; MBASES.DAT in records of "
+        << messageBaseRecordSize(config.layout) << " bytes\n\n";
+  }
+  for (std::size_t i = 0; i < outcomes.size(); ++i) {
+    reportBase(out, i + 1, outcomes[i], run.settings.run.tosserKind);
+  }
+  if (outcomes.empty()) out << "No base would be added.\n";
+  std::vector<std::string> warnings;
+  try {
+    for (WarningProducer produce : kWarningProducers) produce(run, warnings);
+  } catch (const Stop&) {
+    return broken();  // the only stop that leaves a producer
+  }
+  const std::string backup = backupLine(run, warnings);
+  out << "\n" << backup << "\n";
+  if (!warnings.empty()) {
+    out << "\nWarnings:\n";
+    for (const std::string& warning : warnings) out << "  " << warning << "\n";
+  }
+  out << "\n" << resultLine(run.stop) << "\n";
+  if (run.stop.code != 0 && failure) out << failureLine(*failure) << "\n";
+  run.settings.paths.overlay = nullptr;
+  run.outcomes = nullptr;
+  return DryRunResult{out.str(), run.stop.code & 0xFF};
+}
+
+}  // namespace quelmark

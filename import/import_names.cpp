@@ -1,0 +1,56 @@
+#include "import/import_names.h"
+
+#include <algorithm>
+#include <string_view>
+#include <utility>
+
+#include "text/helpers.h"
+
+namespace quelmark {
+
+namespace {
+
+constexpr std::size_t kNameLength = 8;
+constexpr std::string_view kDosPunctuation = "_-!#$%&'()@^{}~";
+
+bool isDosNameCharacter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+         kDosPunctuation.find(c) != std::string_view::npos;
+}
+
+std::string keyOf(const Text& name) { return upperCase(name.first(kNameLength)).str(); }
+
+}  // namespace
+
+Text dosNameOf(const Text& tag) {
+  Text name;
+  const Text upper = upperCase(tag);
+  for (char c : upper.view()) {
+    if (name.size() == kNameLength) break;
+    if (isDosNameCharacter(c)) name.push(c);
+  }
+  return name;
+}
+
+FileNameBook::FileNameBook(std::function<bool(const Text&)> onBoard)
+    : onBoard_(std::move(onBoard)) {}
+
+void FileNameBook::take(const Text& name) { names_.insert(keyOf(name)); }
+
+bool FileNameBook::taken(const Text& name) const {
+  return names_.contains(keyOf(name)) || (onBoard_ && onBoard_(name));
+}
+
+Text FileNameBook::claim(const Text& tag) {
+  const Text own = dosNameOf(tag);
+  Text name = own;
+  std::uint32_t& number = nextNumber_.try_emplace(own.str(), 1).first->second;
+  while (name.empty() || taken(name)) {
+    std::string digits = std::to_string(number++);
+    name = own.first(kNameLength - std::min(digits.size(), kNameLength)) + digits;
+  }
+  take(name);
+  return name;
+}
+
+}  // namespace quelmark

@@ -1,0 +1,40 @@
+#include "platform/command_line.h"
+
+#include <vector>
+
+#include "platform/terminal.h"
+
+namespace quelmark {
+
+void prepareCommandLine(CLI::App& app) { app.set_help_flag(); }
+
+CLI::Option* addOnceFlag(CLI::App& app, const std::string& names, bool& value) {
+  return app.add_flag(names, value)->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+}
+
+void standsAlone(CLI::Option* option, std::initializer_list<CLI::Option*> others) {
+  for (CLI::Option* other : others) option->excludes(other);
+}
+
+std::optional<std::string> parseCommandLine(CLI::App& app, std::span<const std::string> args) {
+  // CLI11 would take --flag=false as the flag left off.
+  for (const std::string& arg : args) {
+    if (arg == "--") break;
+    std::size_t equals = arg.find('=');
+    if (!arg.starts_with("--") || equals == std::string::npos) continue;
+    const CLI::Option* option = app.get_option_no_throw(arg.substr(0, equals));
+    if (option != nullptr && option->get_expected_max() == 0) {
+      return shownSafely(arg.substr(0, equals)) + " takes no value";
+    }
+  }
+  // CLI11 takes the arguments last first.
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  try {
+    app.parse(reversed);
+  } catch (const CLI::ParseError& error) {
+    return shownSafely(error.what());
+  }
+  return std::nullopt;
+}
+
+}  // namespace quelmark

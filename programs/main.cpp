@@ -1,0 +1,201 @@
+// quelmark: adds the message bases of base.lst to a BBS and its tosser.
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "backup/backup.h"
+#include "dryrun/dryrun.h"
+#include "platform/breaksignal.h"
+#include "platform/command_line.h"
+#include "platform/terminal.h"
+#include "run/errorexit.h"
+#include "run/run.h"
+
+namespace {
+
+constexpr int kUsageExit = 64;
+
+constexpr std::string_view kUsage =
+    "Usage: quelmark [--no-pause] [--no-backup]\n"
+    "       quelmark --dry-run | --list-backups | --restore [NAME] [--force]\n"
+    "\n"
+    "Adds the message bases listed in base.lst to the BBS message base file\n"
+    "(Renegade MBASES.DAT or Iniquity MSGAREA.DAT) and, with GEcho, to its\n"
+    "AREAFILE.GE and AREAFILE.GEX, with the settings of quelmark.ini. Both\n"
+    "files are read from the current directory. Before it changes anything a\n"
+    "run copies the files it writes into backups/ there (the newest ten kept).\n"
+    "\n"
+    "Options:\n"
+    "      --dry-run       do everything a run does but change nothing on disk,\n"
+    "                      and print what the run would change\n"
+    "      --no-pause      the same run without its pauses\n"
+    "      --no-backup     run without a backup (and without its checks)\n"
+    "      --list-backups  show the backups, newest last\n"
+    "      --restore       put back the files of the newest backup not restored\n"
+    "                      (or of backup NAME and every later run)\n"
+    "      --force         restore even over board files changed since the run\n"
+    "  -h, --help          show this text\n"
+    "      --version       show the version\n"
+    "\n"
+    "Exit codes:\n"
+    "  0    every base was added\n"
+    "  7    a file could not be opened or read (\"Error reading NAME\")\n"
+    "  8    AREAFILE.GE is shorter than its header\n"
+    "  9    AREAFILE.GE has an incompatible record size\n"
+    "  10   an insert position below 1\n"
+    "  11   a BBS or tosser file of an incompatible record size\n"
+    "  13   the run did not start: the last run was interrupted, or a run is\n"
+    "       in progress in this folder\n"
+    "  14   no backup could be made, listed or restored (the message says why)\n"
+    "  64   a command line that is not understood\n"
+    "  255  the run was broken off with Ctrl-C, SIGTERM or SIGHUP\n"
+    "  any other: the DOS error code of a failed file operation\n";
+
+// Every option of a run. A new option is a member here, one line in
+// parseArguments and its effect in main.
+struct Options {
+  bool help = false;
+  bool version = false;
+  bool dryRun = false;
+  bool noPause = false;
+  bool noBackup = false;
+  bool listBackups = false;
+  bool restore = false;
+  std::string restoreName;  // empty: the newest backup not restored
+  bool force = false;
+};
+
+std::optional<std::string> parseArguments(int argc, char** argv, Options& options) {
+  using namespace quelmark;
+  CLI::App app("quelmark", "quelmark");
+  prepareCommandLine(app);
+  CLI::Option* help = addOnceFlag(app, "-h,--help", options.help);
+  CLI::Option* version = addOnceFlag(app, "--version", options.version);
+  CLI::Option* dryRun = addOnceFlag(app, "--dry-run", options.dryRun);
+  CLI::Option* noPause = addOnceFlag(app, "--no-pause", options.noPause);
+  CLI::Option* noBackup = addOnceFlag(app, "--no-backup", options.noBackup);
+  CLI::Option* listBackups = addOnceFlag(app, "--list-backups", options.listBackups);
+  CLI::Option* restore = app.add_option("--restore", options.restoreName)
+                             ->expected(0, 1)
+                             ->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+  CLI::Option* force = addOnceFlag(app, "--force", options.force);
+  standsAlone(help, {version, dryRun, noPause, noBackup, listBackups, restore, force});
+  standsAlone(version, {dryRun, noPause, noBackup, listBackups, restore, force});
+  standsAlone(dryRun, {noPause, noBackup, listBackups, restore, force});
+  standsAlone(listBackups, {noPause, noBackup, restore, force});
+  standsAlone(restore, {noPause, noBackup});
+  force->needs(restore);
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::optional<std::string> error = parseCommandLine(app, args);
+  options.restore = restore->count() > 0;
+  return error;
+}
+
+int printCommand(const quelmark::BackupCommand& command) {
+  std::fwrite(command.out.data(), 1, command.out.size(), stdout);
+  std::fwrite(command.err.data(), 1, command.err.size(), stderr);
+  return command.exitCode;
+}
+
+// The exit step, then the final screen. A console that fails now makes the
+// run's stop unless one is under way; a report the console cannot show also
+// goes to standard error.
+int endRun(quelmark::Run& run, quelmark::TerminalWriter& terminal, quelmark::ExitHandler exitStep) {
+  using namespace quelmark;
+  std::string report = run.stop.address ? errorReportLine(run.stop) : std::string();
+  exitStep(run.screen, run.stop);
+  try {
+    terminal.finish(run.screen);
+  } catch (const Stop& stop) {
+    if (run.stop.code == 0) {
+      recordStop(run.stop, stop);
+      report = errorReportLine(run.stop);
+    }
+  }
+  int lastColumn =
+      std::min<int>(Screen::kColumns, kReportColumn - 1 + static_cast<int>(report.size()));
+  if (!report.empty() && !terminal.shows(lastColumn, kReportRow)) {
+    report += '\n';
+    std::fwrite(report.data(), 1, report.size(), stderr);
+  }
+  return run.stop.code & 0xFF;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace quelmark;
+  // A file-size limit (ulimit -f) is a full disk: the write past it fails
+  // (101, cut back to whole records) instead of killing the run inside it.
+  std::signal(SIGXFSZ, SIG_IGN);
+  reserveStandardStreams();
+  Options options;
+  if (std::optional<std::string> error = parseArguments(argc, argv, options)) {
+    std::fprintf(stderr, "quelmark: %s (nothing was read or written; see --help)\n",
+                 error->c_str());
+    return kUsageExit;
+  }
+  if (options.help) {
+    std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("quelmark %s\n", QUELMARK_VERSION);
+    return 0;
+  }
+
+  auto run = std::make_unique<Run>();
+  run->backup.runFolder = run->settings.paths.currentDir;
+  if (options.listBackups) return printCommand(listBackups(run->backup.runFolder));
+  if (options.restore) {
+    std::optional<std::string> name;
+    if (!options.restoreName.empty()) name = options.restoreName;
+    return printCommand(restoreBackup(run->backup.runFolder, name, options.force));
+  }
+  run->screen.watchBreak(installBreakHandler());
+  if (options.dryRun) {
+    DryRunResult result = dryRun(*run);
+    std::fwrite(result.report.data(), 1, result.report.size(), stdout);
+    return result.exitCode;
+  }
+
+  // The check comes before anything else is read.
+  run->backup.wanted = !options.noBackup;
+  if (std::optional<Refusal> refusal = checkBeforeRun(run->backup, run->backup.wanted)) {
+    std::fwrite(refusal->message.data(), 1, refusal->message.size(), stderr);
+    return refusal->exitCode;
+  }
+  // A console that cannot be written is the run's error, not its end.
+  std::signal(SIGPIPE, SIG_IGN);
+  TerminalWriter terminal(STDOUT_FILENO);
+  const bool paced = !options.noPause;
+  run->wait = [&](int milliseconds) {
+    terminal.draw(run->screen);
+    if (paced) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  };
+  ExitHandler exitStep = chooseExitHandler(errorScreenExit);
+
+  try {
+    runBaseList(*run);
+  } catch (const Stop& stop) {
+    recordStop(run->stop, stop);
+  }
+  try {
+    finishBackup(run->backup, run->stop);
+  } catch (const Stop& stop) {
+    // A stop under way keeps its code.
+    if (run->stop.code == 0) recordStop(run->stop, stop);
+  }
+  int code = endRun(*run, terminal, exitStep);
+  std::fwrite(run->backup.problem.data(), 1, run->backup.problem.size(), stderr);
+  return code;
+}

@@ -1,0 +1,48 @@
+// The exit step: the one report of a stop, on the screen model.
+#ifndef QUELMARK_RUN_ERROREXIT_H_
+#define QUELMARK_RUN_ERROREXIT_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/screen.h"
+#include "platform/stop.h"
+#include "text/text.h"
+
+namespace quelmark {
+
+struct StopState {
+  std::int16_t code = 0;
+  std::optional<FailureAddress> address;  // only a fatal stop has one
+  Text haltMessage;                       // never cleared
+};
+
+// Takes a caught stop into the run's state.
+void recordStop(StopState& state, const Stop& stop);
+
+// The table text for the code's low 8 bits, else haltMessage, else
+// "Unknown error".
+Text runErrorText(std::int16_t code, const Text& haltMessage);
+
+// "Error #7: Error reading BASE.LST at 1A2B:0042."
+std::string errorReportLine(const StopState& state);
+
+using ExitHandler = void (*)(Screen&, StopState&);
+
+// Where errorScreenExit writes the report.
+inline constexpr int kReportColumn = 3;
+inline constexpr int kReportRow = 21;
+
+// Repaints the frame and writes the report in light red at column 3, row 21;
+// the cursor is left at column 1, row 23 in light grey.
+void errorScreenExit(Screen& screen, StopState& state);
+// Writes the report on a line of its own where the cursor is.
+void plainErrorExit(Screen& screen, StopState& state);
+
+// The exit step of the run; no handler gives plainErrorExit.
+ExitHandler chooseExitHandler(ExitHandler handler);
+
+}  // namespace quelmark
+
+#endif  // QUELMARK_RUN_ERROREXIT_H_

@@ -1,0 +1,124 @@
+#include "run/run.h"
+
+#include "platform/stop.h"
+#include "run/screens.h"
+#include "settings/baselist.h"
+#include "text/helpers.h"
+
+namespace quelmark {
+
+void runBaseList(Run& run) {
+  Settings& settings = run.settings;
+  run.screen.clearScreen();
+  settings.run.insertPosition = kInsertAtEnd;
+  showTitleScreen(run.screen);
+  run.wait(kStepPause);
+
+  readSettingsFile(settings);
+  run.wait(kStepPause);
+
+  if (settings.run.bbsKind == BbsKind::renegade) {
+    loadRenegadeConfig(run.bbs, settings);
+    run.wait(kStepPause);
+  }
+
+  if (run.baseList.open(settings.paths, "base.lst") != 0) fatalReadError("BASE.LST");
+  run.wait(kStepPause);
+
+  run.baseTotal = countBaseLines(run.baseList);
+  run.baseList.rewind();
+  run.wait(kStepPause);
+
+  openBbsFiles(run.bbs, settings);
+  if (settings.run.tosserKind == TosserKind::gecho) openGechoFiles(run.gecho, settings);
+  // Every file the run writes is open, and nothing is changed yet.
+  run.backup.files = boardFilesOf(settings, run.bbs, run.gecho);
+  if (run.backup.wanted) beginBackup(run.backup);
+
+  run.basesDone = 0;
+  settings.overrideActive = false;
+  Text line;
+  while (run.baseList.readLine(line)) {
+    switch (classifyLine(line)) {
+      case LineKind::empty:
+      case LineKind::comment:
+        break;
+      case LineKind::override:
+        applyOverrideLine(settings, line);
+        break;
+      case LineKind::base:
+        processBaseLine(run, line);
+        break;
+    }
+  }
+  showProgress(run.screen, run.basesDone, run.baseTotal);
+
+  closeBbsFiles(run.bbs, settings.run.bbsKind);
+  if (settings.run.tosserKind == TosserKind::gecho) closeGechoFiles(run.gecho);
+  run.baseList.close();
+}
+
+void processBaseLine(Run& run, const Text& line) {
+  Settings& settings = run.settings;
+  RunSettings& choices = settings.run;
+  BbsState& bbs = run.bbs;
+
+  BaseSettings base = settingsForNextBase(settings);
+  fillRenegadeTemplate(bbs.renegadeTemplate, base);
+  fillRenegadeLaterTemplate(bbs.renegadeLaterTemplate, base);
+  fillIniquityTemplate(bbs.iniquityTemplate, base);
+  fillGechoTemplate(run.gecho.areaTemplate, base);
+
+  BaseLine fields = splitBaseLine(line);
+  Text messagePath = buildMessagePath(choices.echomailPath, fields.fileName);
+  buildRenegadeRecord(bbs, choices.bbsKind, fields.description, fields.fileName, messagePath);
+  fillGechoBase(run.gecho.areaTemplate, fields.tag, fields.description, messagePath,
+                choices.groupLetter);
+  buildIniquityRecord(bbs.iniquityTemplate, fields.description, fields.fileName, messagePath);
+
+  showBaseScreen(run.screen, bbs.renegadeTemplate, run.gecho.areaTemplate, choices.bbsKind,
+                 bbs.renegadeConfig);
+  run.wait(kBasePause);
+
+  // Kept as the steps happen, so that a stop within the base leaves what
+  // was written for it.
+  BaseOutcome unrecorded;
+  BaseOutcome& outcome = run.outcomes != nullptr ? run.outcomes->emplace_back() : unrecorded;
+  outcome.fields = fields;
+  outcome.messagePath = messagePath;
+  outcome.settings = base;
+  outcome.bbsKind = choices.bbsKind;
+  outcome.insertPosition = choices.insertPosition;
+  if (choices.bbsKind == BbsKind::renegade) outcome.qwkConference = templateQwkNumber(bbs);
+  outcome.bbsRecord = insertBbsRecord(bbs, choices.bbsKind, choices.insertPosition);
+  run.wait(kBasePause);
+
+  if (choices.tosserKind == TosserKind::gecho) {
+    appendGechoArea(run.gecho, settings.connections);
+    outcome.tosserOffset = run.gecho.indexEntry.recordOffset();
+  }
+
+  // END met in an override line stays END: it is resolved at each insertion.
+  if (choices.insertPosition != kInsertAtEnd) ++choices.insertPosition;
+  run.wait(kBasePause);
+
+  outcome.directoryCreated = ensureMessageDirectory(settings.paths, messagePath, &run.backup);
+  outcome.finished = true;
+  ++run.basesDone;
+  run.wait(kBasePause);
+
+  showProgress(run.screen, run.basesDone, run.baseTotal);
+}
+
+bool ensureMessageDirectory(const PathMap& paths, const Text& messagePath, BackupState* backup) {
+  // One lookup for the test and the creation.
+  Text directory = stripTrailingBackslash(messagePath);
+  HostPath host = resolvePath(paths, directory);
+  if (fileExists(paths, host)) return false;
+  if (backup != nullptr && host.error == 0) noteNewDirectory(*backup, host.path);
+  if (std::int16_t error = makeDirectory(paths, directory, host); error != 0) raiseStop(error);
+  if (backup != nullptr) noteDirectoryMade(*backup, host.path);
+  return true;
+}
+
+}  // namespace quelmark

@@ -1,0 +1,71 @@
+// One run, from the cleared screen to the closed files. All of its state is
+// in Run, so a test can drive a whole run on a temporary folder.
+#ifndef QUELMARK_RUN_RUN_H_
+#define QUELMARK_RUN_RUN_H_
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "backup/backup.h"
+#include "bbs/bbs.h"
+#include "platform/files.h"
+#include "platform/screen.h"
+#include "run/errorexit.h"
+#include "settings/baselist.h"
+#include "settings/settings.h"
+#include "text/text.h"
+#include "tosser/gecho.h"
+
+namespace quelmark {
+
+// The pauses that pace a run.
+inline constexpr int kStepPause = 320;
+inline constexpr int kBasePause = 100;
+
+// What one base line did, for the dry run's report: each step as it is
+// done, so that a base the run stops in shows what was written for it.
+struct BaseOutcome {
+  BaseLine fields;
+  Text messagePath;
+  BbsKind bbsKind = BbsKind::none;             // the BBS file it goes into
+  std::int32_t insertPosition = 0;             // the position asked for
+  std::uint64_t bbsRecord = 0;                 // its place in the BBS file, from 1; 0 without one
+  std::optional<std::uint16_t> qwkConference;  // with Renegade
+  std::optional<std::uint32_t> tosserOffset;   // where its area record begins
+  bool directoryCreated = false;
+  bool finished = false;  // every step done
+  BaseSettings settings;  // what its record was filled from
+};
+
+struct Run {
+  Screen screen;
+  Settings settings;
+  BbsState bbs;
+  GechoState gecho;
+  StopState stop;
+  BackupState backup;
+  TextFile baseList;
+  std::uint32_t baseTotal = 0;
+  std::uint32_t basesDone = 0;
+  // Waits the given milliseconds; the real one first brings the terminal
+  // up to the screen model. Tests pass one that does not sleep.
+  std::function<void(int)> wait = [](int) {};
+  // Collects what each base did when set.
+  std::vector<BaseOutcome>* outcomes = nullptr;
+};
+
+// The whole run after start-up; every failure leaves it as a Stop.
+void runBaseList(Run& run);
+// Every step of one base line.
+void processBaseLine(Run& run, const Text& line);
+// Creates the one directory of the message path unless an entry of that
+// name exists (true when it made one); a missing parent stops the run with 3.
+// A begun backup notes the directory before it is made.
+bool ensureMessageDirectory(const PathMap& paths, const Text& messagePath,
+                            BackupState* backup = nullptr);
+
+}  // namespace quelmark
+
+#endif  // QUELMARK_RUN_RUN_H_
