@@ -22,7 +22,7 @@
 
 #include "bbs/bbs.h"
 #include "platform/durable.h"
-#include "run/errorexit.h"
+#include "platform/stop.h"
 #include "settings/settings.h"
 #include "tosser/gecho.h"
 

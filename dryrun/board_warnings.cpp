@@ -6,7 +6,6 @@
 #include <string_view>
 #include <system_error>
 
-#include "dryrun/dryrun.h"
 #include "platform/terminal.h"
 
 namespace quelmark {
@@ -155,6 +154,10 @@ std::string whereCutPathLeadsTo(const Text& messagePath) {
          "; the board joins file names straight onto it, so the base's files land in " +
          (folder.empty() ? "the board's current folder" : shownSafely(folder)) +
          ", their names beginning with " + shownSafely(path.substr(folder.size()));
+}
+
+std::string baseName(std::size_t number, const BaseOutcome& base) {
+  return "base " + std::to_string(number) + " (" + shownSafely(base.fields.tag.view()) + ")";
 }
 
 }  // namespace quelmark

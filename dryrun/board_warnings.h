@@ -14,6 +14,9 @@ namespace quelmark {
 // REQUIRES: run.outcomes holds what each base of the run did.
 void warnAboutBoardValues(const Run& run, std::vector<std::string>& warnings);
 
+// How the report names a base in its warnings: "base N (TAG)", N from 1.
+std::string baseName(std::size_t number, const BaseOutcome& base);
+
 // A message path cut without its closing backslash, and where the base's
 // files then land.
 std::string whereCutPathLeadsTo(const Text& messagePath);

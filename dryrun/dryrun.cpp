@@ -298,10 +298,6 @@ std::string failureLine(const PathFailure& failure) {
 
 }  // namespace
 
-std::string baseName(std::size_t number, const BaseOutcome& base) {
-  return "base " + std::to_string(number) + " (" + shownSafely(base.fields.tag.view()) + ")";
-}
-
 DryRunResult dryRun(Run& run) {
   Overlay overlay;
   std::vector<BaseOutcome> outcomes;

@@ -18,9 +18,6 @@ struct DryRunResult {
 // REQUIRES: run.settings.paths.currentDir is the run folder.
 DryRunResult dryRun(Run& run);
 
-// How the report names a base in its warnings: "base N (TAG)", N from 1.
-std::string baseName(std::size_t number, const BaseOutcome& base);
-
 }  // namespace quelmark
 
 #endif  // QUELMARK_DRYRUN_DRYRUN_H_

@@ -12,7 +12,6 @@
 #include "platform/paths.h"
 #include "platform/stop.h"
 #include "platform/terminal.h"
-#include "run/errorexit.h"
 #include "settings/settings.h"
 #include "text/helpers.h"
 #include "tosser/gecho.h"

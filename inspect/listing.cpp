@@ -9,7 +9,6 @@
 #include "platform/command_line.h"
 #include "platform/files.h"
 #include "platform/terminal.h"
-#include "run/errorexit.h"
 #include "settings/settings.h"
 #include "text/helpers.h"
 #include "tosser/listing.h"

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "text/text.h"
 
@@ -59,6 +60,22 @@ struct Stop {
 // "Incompatible " + name + " record size", code 11: a file whose length is
 // not a whole number of its records.
 [[noreturn]] void raiseIncompatibleSize(const char* name, Where where = Where::current());
+
+struct StopState {
+  std::int16_t code = 0;
+  std::optional<FailureAddress> address;  // only a fatal stop has one
+  Text haltMessage;                       // never cleared
+};
+
+// Takes a caught stop into the run's state.
+void recordStop(StopState& state, const Stop& stop);
+
+// The table text for the code's low 8 bits, else haltMessage, else
+// "Unknown error".
+Text runErrorText(std::int16_t code, const Text& haltMessage);
+
+// "Error #7: Error reading BASE.LST at 1A2B:0042."
+std::string errorReportLine(const StopState& state);
 
 }  // namespace quelmark
 

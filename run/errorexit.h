@@ -2,31 +2,10 @@
 #ifndef QUELMARK_RUN_ERROREXIT_H_
 #define QUELMARK_RUN_ERROREXIT_H_
 
-#include <cstdint>
-#include <optional>
-#include <string>
-
 #include "platform/screen.h"
 #include "platform/stop.h"
-#include "text/text.h"
 
 namespace quelmark {
-
-struct StopState {
-  std::int16_t code = 0;
-  std::optional<FailureAddress> address;  // only a fatal stop has one
-  Text haltMessage;                       // never cleared
-};
-
-// Takes a caught stop into the run's state.
-void recordStop(StopState& state, const Stop& stop);
-
-// The table text for the code's low 8 bits, else haltMessage, else
-// "Unknown error".
-Text runErrorText(std::int16_t code, const Text& haltMessage);
-
-// "Error #7: Error reading BASE.LST at 1A2B:0042."
-std::string errorReportLine(const StopState& state);
 
 using ExitHandler = void (*)(Screen&, StopState&);
 
