@@ -153,22 +153,6 @@ std::string readManifest(const std::string& folder, Manifest& manifest, int& err
 
 std::string timeNow() { return utcTime("%Y-%m-%d %H:%M:%S UTC"); }
 
-std::vector<BoardFile> boardFilesOf(const Settings& settings, const BbsState& bbs,
-                                    const GechoState& gecho) {
-  std::vector<BoardFile> files;
-  if (settings.run.bbsKind == BbsKind::renegade && bbs.messageBases.isOpen()) {
-    files.push_back({"MBASES.DAT", bbs.messageBases.hostPath()});
-  }
-  if (settings.run.bbsKind == BbsKind::iniquity && bbs.messageAreas.isOpen()) {
-    files.push_back({"MSGAREA.DAT", bbs.messageAreas.hostPath()});
-  }
-  if (settings.run.tosserKind == TosserKind::gecho && gecho.areaFile.isOpen()) {
-    files.push_back({"AREAFILE.GE", gecho.areaFile.hostPath()});
-    files.push_back({"AREAFILE.GEX", gecho.index.hostPath()});
-  }
-  return files;
-}
-
 std::optional<Refusal> checkBeforeRun(BackupState& state, bool backups) {
   if (int error = state.runLock.take(state.runFolder); error != 0) {
     if (error == EWOULDBLOCK) {

@@ -20,11 +20,9 @@
 #include <string_view>
 #include <vector>
 
-#include "bbs/bbs.h"
+#include "board/board.h"
 #include "platform/durable.h"
 #include "platform/stop.h"
-#include "settings/settings.h"
-#include "tosser/gecho.h"
 
 namespace quelmark {
 
@@ -71,14 +69,6 @@ std::string readManifest(const std::string& folder, Manifest& manifest, int& err
 std::string describeFailure(int error, const std::string& path);
 // Now, as the manifest writes times.
 std::string timeNow();
-
-// A board file a run opened for writing.
-struct BoardFile {
-  std::string dosName;
-  std::string hostPath;
-};
-std::vector<BoardFile> boardFilesOf(const Settings& settings, const BbsState& bbs,
-                                    const GechoState& gecho);
 
 struct BackupState {
   bool wanted = false;    // a real run; tests and the dry run leave it off

@@ -16,7 +16,6 @@
 // '%', which are written %XX.
 #include <algorithm>
 #include <charconv>
-#include <set>
 
 #include "backup/backup.h"
 #include "platform/sha256.h"
@@ -26,9 +25,6 @@ namespace quelmark {
 namespace {
 
 constexpr std::string_view kFirstLine = "quelmark backup 1";
-
-const std::set<std::string, std::less<>> kDosNames = {"MBASES.DAT", "MSGAREA.DAT", "AREAFILE.GE",
-                                                      "AREAFILE.GEX"};
 
 std::string escaped(std::string_view text) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -165,7 +161,7 @@ std::string decodeManifest(std::string_view text, Manifest& manifest) {
     } else if (key == "file") {
       std::vector<std::string_view> f = fields(rest, 2);
       auto path = f.size() == 2 ? unescaped(f[1]) : std::nullopt;
-      if (!path || !kDosNames.contains(f[0]) || fileNamed(f[0]) != nullptr || path->empty() ||
+      if (!path || !isBoardFileName(f[0]) || fileNamed(f[0]) != nullptr || path->empty() ||
           path->front() != '/') {
         return bad;
       }

@@ -31,7 +31,7 @@ void openMessageFile(DataFile& file, const PathMap& paths, const Text& directory
 // The open and the read of record 0 are tested together: a file that
 // cannot be opened and one shorter than a record are both "Error reading".
 void loadIniquityConfig(BbsState& bbs, const Settings& settings) {
-  constexpr const char* kName = "INIQUITY.DAT";
+  constexpr const char* kName = kIniquityConfigName;
   DataFile config;
   if (config.open(settings.paths, addTrailingBackslash(settings.run.bbsPath) + "iniquity.dat") !=
       0) {
@@ -47,7 +47,7 @@ void loadIniquityConfig(BbsState& bbs, const Settings& settings) {
 }  // namespace
 
 void loadRenegadeConfig(BbsState& bbs, Settings& settings) {
-  constexpr const char* kName = "RENEGADE.DAT";
+  constexpr const char* kName = kRenegadeConfigName;
   DataFile config;
   if (config.open(settings.paths, addTrailingBackslash(settings.run.bbsPath) + kName) != 0) {
     fatalReadError(kName);
@@ -76,7 +76,7 @@ void openBbsFiles(BbsState& bbs, Settings& settings) {
       const RenegadeLayout layout = bbs.renegadeConfig.layout;
       const std::size_t recordSize = messageBaseRecordSize(layout);
       openMessageFile(bbs.messageBases, settings.paths, bbs.renegadeDataDirectory, recordSize,
-                      "MBASES.DAT");
+                      kMessageBasesName);
       count = recordCount(bbs.messageBases, recordSize);
       bbs.firstQwkNumber = firstQwkNumber(bbs.messageBases, layout);
       bbs.recordsAtOpen = count;
@@ -85,7 +85,7 @@ void openBbsFiles(BbsState& bbs, Settings& settings) {
     case BbsKind::iniquity:
       loadIniquityConfig(bbs, settings);
       openMessageFile(bbs.messageAreas, settings.paths, bbs.iniquityConfig.dataDirectory(),
-                      IniquityAreaRecord::kSize, "MSGAREA.DAT");
+                      IniquityAreaRecord::kSize, kMessageAreasName);
       count = recordCount(bbs.messageAreas, IniquityAreaRecord::kSize);
       break;
   }

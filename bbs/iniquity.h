@@ -11,6 +11,10 @@
 
 namespace quelmark {
 
+// The files of an Iniquity board, by their DOS names.
+inline constexpr const char* kIniquityConfigName = "INIQUITY.DAT";
+inline constexpr const char* kMessageAreasName = "MSGAREA.DAT";
+
 // Record 0 of iniquity.dat; only dataDirectory (offset 404) is read.
 struct IniquityConfig {
   static constexpr std::size_t kSize = 10000;

@@ -134,14 +134,14 @@ void warnAboutBoardValues(const Run& run, std::vector<std::string>& warnings) {
   }
   if (kind == BbsKind::renegade) {
     warnAboutTheLimit(run.bbs.messageBases, messageBaseRecordSize(run.bbs.renegadeConfig.layout),
-                      kRenegadeBases, "MBASES.DAT",
+                      kRenegadeBases, kMessageBasesName,
                       "the board's base-number compression handles at most 2048 bases", bases,
                       warnings);
   } else {
     warnAboutKeysIniquityIgnores(run, warnings);
     warnAboutTheLimit(run.bbs.messageAreas, IniquityAreaRecord::kSize, kIniquityAreas,
-                      "MSGAREA.DAT", "the board's own area editor keeps at most 256 areas", bases,
-                      warnings);
+                      kMessageAreasName, "the board's own area editor keeps at most 256 areas",
+                      bases, warnings);
   }
 }
 

@@ -25,18 +25,6 @@ constexpr std::size_t kPathField = kMessagePathLength;
 constexpr std::size_t kTagField = GechoAreaRecord::kAreaNameLength;
 constexpr std::size_t kCommentField = GechoAreaRecord::kCommentLength;
 
-const char* bbsFileName(BbsKind kind) {
-  switch (kind) {
-    case BbsKind::renegade:
-      return "MBASES.DAT";
-    case BbsKind::iniquity:
-      return "MSGAREA.DAT";
-    case BbsKind::none:
-      break;
-  }
-  return "";
-}
-
 // The directory a message path names on the host, for telling whether two
 // bases end up in one.
 std::string hostDirectory(const PathMap& paths, const Text& messagePath) {
@@ -107,7 +95,6 @@ void warnAboutTheList(Run& run, Warnings& warnings) {
 void warnAboutTheFiles(Run& run, Warnings& warnings) {
   const std::vector<BaseOutcome>& bases = *run.outcomes;
   const BbsKind kind = run.settings.run.bbsKind;
-  const DataFile& bbsFile = kind == BbsKind::iniquity ? run.bbs.messageAreas : run.bbs.messageBases;
   // The first record and the first area that has each base's key, 0 for
   // none: only the list's keys are kept, whatever the size of the files.
   std::map<std::string, std::uint64_t> fileNames;
@@ -122,26 +109,17 @@ void warnAboutTheFiles(Run& run, Warnings& warnings) {
     if (index % 4096 == 0) run.screen.checkBreak();
     if (auto at = firsts.find(key); at != firsts.end() && at->second == 0) at->second = index + 1;
   };
+  // The kinds the run ended with, which an override line may have changed.
+  Board ended = run.board;
+  ended.bbsKind = kind;
+  ended.tosserKind = run.settings.run.tosserKind;
   try {
-    DataFile reader;
-    if (kind != BbsKind::none && !bbsFile.hostPath().empty() &&
-        reader.openReadOnly(bbsFile.hostPath()) == 0) {
-      forEachFileName(reader, kind, run.bbs.renegadeConfig.layout,
-                      [&](std::uint64_t index, const Text& fileName) {
-                        note(fileNames, index, fileNameKey(fileName));
-                      });
-    }
-    const GechoState& gecho = run.gecho;
-    DataFile areas;
-    if (run.settings.run.tosserKind == TosserKind::gecho && gecho.headerSize >= 6 &&
-        gecho.recordSize >= GechoAreaRecord::kSize && !gecho.areaFile.hostPath().empty() &&
-        areas.openReadOnly(gecho.areaFile.hostPath()) == 0) {
-      GechoAreaFileHeader header{gecho.headerSize, gecho.recordSize, gecho.connectionSlots};
-      forEachGechoAreaRecord(areas, header,
-                             [&](std::uint64_t i, std::uint64_t, const GechoAreaRecord& record) {
-                               note(tags, i, tagKey(record.areaName()));
-                             });
-    }
+    scanTakenNames(
+        ended, run.bbs, run.gecho,
+        [&](std::uint64_t index, const Text& fileName) {
+          note(fileNames, index, fileNameKey(fileName));
+        },
+        [&](std::uint64_t index, const Text& tag) { note(tags, index, tagKey(tag)); });
   } catch (const Stop& stop) {
     if (stop.code == stopcode::kUserBreak) throw;
     warnings.push_back("the records already in the files could not all be read");

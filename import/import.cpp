@@ -6,16 +6,14 @@
 #include <set>
 
 #include "bbs/bbs.h"
-#include "bbs/listing.h"
+#include "board/board.h"
 #include "import/import_names.h"
-#include "platform/overlay.h"
 #include "platform/paths.h"
 #include "platform/stop.h"
 #include "platform/terminal.h"
 #include "settings/settings.h"
 #include "text/helpers.h"
 #include "tosser/gecho.h"
-#include "tosser/listing.h"
 
 namespace quelmark {
 
@@ -24,46 +22,6 @@ namespace {
 constexpr std::size_t kTagField = GechoAreaRecord::kAreaNameLength;
 constexpr std::size_t kDescriptionField = kDescriptionLength;
 constexpr std::size_t kShownLine = 60;
-
-// What the board already has, read as a run reads it.
-struct Board {
-  Settings settings;
-  std::set<std::string> tags;  // upper-cased
-  std::vector<Text> fileNames;
-};
-
-// Every file is opened as under a dry run's overlay: read only, with every
-// check a run makes. A file a run could not read stops here as it would.
-void readBoard(Board& board, const Text& settingsName) {
-  Settings& settings = board.settings;
-  Overlay overlay;
-  settings.paths.overlay = &overlay;
-  auto bbs = std::make_unique<BbsState>();
-  auto gecho = std::make_unique<GechoState>();
-  readSettingsFile(settings, settingsName);
-  if (settings.run.bbsKind == BbsKind::renegade) loadRenegadeConfig(*bbs, settings);
-  openBbsFiles(*bbs, settings);
-  if (settings.run.tosserKind == TosserKind::gecho) openGechoFiles(*gecho, settings);
-
-  if (settings.run.bbsKind != BbsKind::none) {
-    const DataFile& file =
-        settings.run.bbsKind == BbsKind::renegade ? bbs->messageBases : bbs->messageAreas;
-    forEachFileName(
-        file, settings.run.bbsKind, bbs->renegadeConfig.layout,
-        [&](std::uint64_t, const Text& fileName) { board.fileNames.push_back(fileName); });
-  }
-  if (settings.run.tosserKind == TosserKind::gecho) {
-    GechoAreaFileHeader header{gecho->headerSize, gecho->recordSize, gecho->connectionSlots};
-    forEachGechoArea(gecho->areaFile, header,
-                     [&](std::uint64_t, std::uint64_t, const GechoAreaRecord& record,
-                         std::span<const NodeAddress>) {
-                       board.tags.insert(upperCase(record.areaName()).str());
-                     });
-    closeGechoFiles(*gecho);
-  }
-  closeBbsFiles(*bbs, settings.run.bbsKind);
-  settings.paths.overlay = nullptr;
-}
 
 std::string shownLine(const Text& line) {
   std::string shown = shownSafely(line.first(kShownLine).view());
@@ -126,7 +84,7 @@ class MessageDirectories {
 
 class Importer {
  public:
-  Importer(std::ostream& summary, FileNameBook& names, const Board* board)
+  Importer(std::ostream& summary, FileNameBook& names, const BoardReading* board)
       : summary_(summary), names_(names), board_(board) {}
 
   // False when the list is refused; its message is written. A list that
@@ -147,7 +105,7 @@ class Importer {
 
   std::ostream& summary_;
   FileNameBook& names_;
-  const Board* board_;
+  const BoardReading* board_;
   std::vector<ImportedArea> areas_;
   std::map<std::string, std::string> seen_;  // tag to where it was first
   std::uint64_t skipped_ = 0;
@@ -236,7 +194,7 @@ void Importer::writeTotals() const {
 // The settings file's name for the settings reader, and the folder its
 // relative paths start from.
 std::string placeSettings(const ImportRequest& request, const std::string& currentDir,
-                          Board& board) {
+                          BoardReading& board) {
   board.settings.paths.currentDir = currentDir;
   if (!request.settingsFile) return "quelmark.ini";
   std::filesystem::path file = *request.settingsFile;
@@ -250,7 +208,7 @@ std::string placeSettings(const ImportRequest& request, const std::string& curre
 ImportResult importLists(const ImportRequest& request, const std::string& currentDir,
                          std::ostream& summary) {
   ImportResult result;
-  auto board = std::make_unique<Board>();
+  auto board = std::make_unique<BoardReading>();
   if (request.useBoard) {
     std::string settingsName = placeSettings(request, currentDir, *board);
     if (settingsName.size() > Text::kMaxLength) {
@@ -259,34 +217,33 @@ ImportResult importLists(const ImportRequest& request, const std::string& curren
       result.exitCode = kImportListFailed;
       return result;
     }
-    try {
-      readBoard(*board, settingsName);
-    } catch (const Stop& stop) {
+    readBoardReadOnly(*board, Text(settingsName));
+    if (board->stop) {
       StopState state;
-      recordStop(state, stop);
+      recordStop(state, *board->stop);
       summary << "quelmark-import: the board cannot be read: "
               << shownSafely(errorReportLine(state)) << " (--no-board imports the lists alone)\n";
       result.exitCode = state.code & 0xFF;
       return result;
     }
-    const RunSettings& run = board->settings.run;
+    const Board& checked = board->board;
     summary << "quelmark-import: checked against the board: "
-            << (run.bbsKind == BbsKind::none
+            << (checked.bbsKind == BbsKind::none
                     ? std::string("no BBS package")
                     : std::to_string(board->fileNames.size()) + " file names in the BBS file")
             << ", "
-            << (run.tosserKind == TosserKind::none
+            << (checked.tosserKind == TosserKind::none
                     ? std::string("no tosser")
                     : std::to_string(board->tags.size()) + " tags in AREAFILE.GE")
-            << ", the message directory " << shownSafely(run.echomailPath.view()) << '\n';
+            << ", the message directory " << shownSafely(checked.echomailPath.view()) << '\n';
   } else {
     summary << "quelmark-import: --no-board: nothing was checked against a board\n";
   }
 
-  const Board* checked = request.useBoard ? board.get() : nullptr;
+  const BoardReading* checked = request.useBoard ? board.get() : nullptr;
   MessageDirectories directories(board->settings.paths);
   FileNameBook names([&](const Text& name) {
-    return checked != nullptr && directories.holds(checked->settings.run.echomailPath, name);
+    return checked != nullptr && directories.holds(checked->board.echomailPath, name);
   });
   for (const Text& name : board->fileNames) names.take(name);
 

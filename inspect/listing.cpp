@@ -257,7 +257,7 @@ void listGechoIndex(std::ostream& out, const DataFile& index, const std::string&
   PathMap beside;
   beside.currentDir = std::filesystem::path(path).parent_path().string();
   if (beside.currentDir.empty()) beside.currentDir = ".";
-  HostPath areaPath = resolvePath(beside, "AREAFILE.GE");
+  HostPath areaPath = resolvePath(beside, kGechoAreaFileName);
   GechoState gecho;
   std::string unread;
   if (std::int16_t error = gecho.areaFile.openReadOnly(areaPath.path); error != 0) {
@@ -308,11 +308,11 @@ bool sameIgnoringCase(std::string_view a, std::string_view b) {
 std::optional<ListKind> listKindOfName(std::string_view path) {
   std::size_t slash = path.rfind('/');
   std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  if (sameIgnoringCase(name, "MBASES.DAT")) return ListKind::renegade;
-  if (sameIgnoringCase(name, "MSGAREA.DAT")) return ListKind::iniquity;
-  if (sameIgnoringCase(name, "AREAFILE.GE")) return ListKind::gecho;
-  if (sameIgnoringCase(name, "AREAFILE.GEX")) return ListKind::gechoIndex;
-  if (sameIgnoringCase(name, "RENEGADE.DAT")) return ListKind::renegadeConfig;
+  if (sameIgnoringCase(name, kMessageBasesName)) return ListKind::renegade;
+  if (sameIgnoringCase(name, kMessageAreasName)) return ListKind::iniquity;
+  if (sameIgnoringCase(name, kGechoAreaFileName)) return ListKind::gecho;
+  if (sameIgnoringCase(name, kGechoIndexName)) return ListKind::gechoIndex;
+  if (sameIgnoringCase(name, kRenegadeConfigName)) return ListKind::renegadeConfig;
   return std::nullopt;
 }
 

@@ -17,10 +17,8 @@ void runBaseList(Run& run) {
   readSettingsFile(settings);
   run.wait(kStepPause);
 
-  if (settings.run.bbsKind == BbsKind::renegade) {
-    loadRenegadeConfig(run.bbs, settings);
-    run.wait(kStepPause);
-  }
+  run.board = boardOf(settings);
+  if (readBbsConfiguration(run.board, run.bbs, settings)) run.wait(kStepPause);
 
   if (run.baseList.open(settings.paths, "base.lst") != 0) fatalReadError("BASE.LST");
   run.wait(kStepPause);
@@ -29,10 +27,9 @@ void runBaseList(Run& run) {
   run.baseList.rewind();
   run.wait(kStepPause);
 
-  openBbsFiles(run.bbs, settings);
-  if (settings.run.tosserKind == TosserKind::gecho) openGechoFiles(run.gecho, settings);
+  openBoardFiles(run.board, run.bbs, run.gecho, settings);
   // Every file the run writes is open, and nothing is changed yet.
-  run.backup.files = boardFilesOf(settings, run.bbs, run.gecho);
+  run.backup.files = run.board.files;
   if (run.backup.wanted) beginBackup(run.backup);
 
   run.basesDone = 0;
@@ -53,8 +50,7 @@ void runBaseList(Run& run) {
   }
   showProgress(run.screen, run.basesDone, run.baseTotal);
 
-  closeBbsFiles(run.bbs, settings.run.bbsKind);
-  if (settings.run.tosserKind == TosserKind::gecho) closeGechoFiles(run.gecho);
+  closeBoardFiles(settings.run.bbsKind, settings.run.tosserKind, run.bbs, run.gecho);
   run.baseList.close();
 }
 

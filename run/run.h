@@ -10,6 +10,7 @@
 
 #include "backup/backup.h"
 #include "bbs/bbs.h"
+#include "board/board.h"
 #include "platform/files.h"
 #include "platform/screen.h"
 #include "run/errorexit.h"
@@ -42,6 +43,7 @@ struct BaseOutcome {
 struct Run {
   Screen screen;
   Settings settings;
+  Board board;
   BbsState bbs;
   GechoState gecho;
   StopState stop;

@@ -30,11 +30,11 @@ void openGechoFiles(GechoState& gecho, const Settings& settings) {
 }
 
 void openGechoIndex(GechoState& gecho, const PathMap& paths, const Text& tosserPath) {
-  openLocked(gecho.index, paths, tosserPath, "AREAFILE.GEX");
+  openLocked(gecho.index, paths, tosserPath, kGechoIndexName);
 }
 
 void openGechoAreaFile(GechoState& gecho, const PathMap& paths, const Text& tosserPath) {
-  openLocked(gecho.areaFile, paths, tosserPath, "AREAFILE.GE");
+  openLocked(gecho.areaFile, paths, tosserPath, kGechoAreaFileName);
 }
 
 void checkGechoHeader(GechoState& gecho) {
@@ -58,9 +58,9 @@ void checkGechoLengths(const GechoState& gecho) {
                                  std::uint64_t{gecho.connectionSlots} * GechoConnectionEntry::kSize;
   const std::uint64_t size = gecho.areaFile.size();
   if (size < gecho.headerSize || (size - gecho.headerSize) % areaSize != 0) {
-    raiseIncompatibleSize("AREAFILE.GE");
+    raiseIncompatibleSize(kGechoAreaFileName);
   }
-  if (gecho.index.size() % GechoIndexEntry::kSize != 0) raiseIncompatibleSize("AREAFILE.GEX");
+  if (gecho.index.size() % GechoIndexEntry::kSize != 0) raiseIncompatibleSize(kGechoIndexName);
 }
 
 void appendGechoArea(GechoState& gecho, const ConnectionList& connections) {

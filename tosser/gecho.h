@@ -16,6 +16,10 @@
 
 namespace quelmark {
 
+// The files of GEcho, by their DOS names.
+inline constexpr const char* kGechoAreaFileName = "AREAFILE.GE";
+inline constexpr const char* kGechoIndexName = "AREAFILE.GEX";
+
 // The first six bytes of AREAFILE.GE; the rest of the header is not ours.
 struct GechoAreaFileHeader {
   static constexpr std::size_t kSize = 6;

@@ -1,0 +1,146 @@
+#include "board/board.h"
+
+#include <memory>
+
+#include "bbs/listing.h"
+#include "platform/overlay.h"
+#include "text/helpers.h"
+#include "tosser/listing.h"
+
+namespace quelmark {
+
+Board boardOf(const Settings& settings) {
+  Board board;
+  board.bbsKind = settings.run.bbsKind;
+  board.tosserKind = settings.run.tosserKind;
+  board.bbsPath = settings.run.bbsPath;
+  board.tosserPath = settings.run.tosserPath;
+  board.echomailPath = settings.run.echomailPath;
+  board.connections = settings.connections;
+  return board;
+}
+
+const char* bbsFileName(BbsKind kind) {
+  switch (kind) {
+    case BbsKind::renegade:
+      return kMessageBasesName;
+    case BbsKind::iniquity:
+      return kMessageAreasName;
+    case BbsKind::none:
+      break;
+  }
+  return "";
+}
+
+bool isBoardFileName(std::string_view dosName) {
+  for (const char* name :
+       {kMessageBasesName, kMessageAreasName, kGechoAreaFileName, kGechoIndexName}) {
+    if (dosName == name) return true;
+  }
+  return false;
+}
+
+bool readBbsConfiguration(Board& board, BbsState& bbs, Settings& settings) {
+  if (board.bbsKind != BbsKind::renegade) return false;
+  loadRenegadeConfig(bbs, settings);
+  board.renegadeLayout = bbs.renegadeConfig.layout;
+  board.echomailPath = settings.run.echomailPath;
+  return true;
+}
+
+void openBoardFiles(Board& board, BbsState& bbs, GechoState& gecho, Settings& settings) {
+  openBbsFiles(bbs, settings);
+  switch (board.tosserKind) {
+    case TosserKind::none:
+      break;
+    case TosserKind::gecho:
+      openGechoFiles(gecho, settings);
+      break;
+  }
+  board.files = openBoardFilesOf(board, bbs, gecho);
+}
+
+void closeBoardFiles(BbsKind bbsKind, TosserKind tosserKind, BbsState& bbs, GechoState& gecho) {
+  closeBbsFiles(bbs, bbsKind);
+  switch (tosserKind) {
+    case TosserKind::none:
+      break;
+    case TosserKind::gecho:
+      closeGechoFiles(gecho);
+      break;
+  }
+}
+
+std::vector<BoardFile> openBoardFilesOf(const Board& board, const BbsState& bbs,
+                                        const GechoState& gecho) {
+  std::vector<BoardFile> files;
+  if (board.bbsKind == BbsKind::renegade && bbs.messageBases.isOpen()) {
+    files.push_back({kMessageBasesName, bbs.messageBases.hostPath()});
+  }
+  if (board.bbsKind == BbsKind::iniquity && bbs.messageAreas.isOpen()) {
+    files.push_back({kMessageAreasName, bbs.messageAreas.hostPath()});
+  }
+  switch (board.tosserKind) {
+    case TosserKind::none:
+      break;
+    case TosserKind::gecho:
+      if (gecho.areaFile.isOpen()) {
+        files.push_back({kGechoAreaFileName, gecho.areaFile.hostPath()});
+        files.push_back({kGechoIndexName, gecho.index.hostPath()});
+      }
+      break;
+  }
+  return files;
+}
+
+void scanTakenNames(const Board& board, const BbsState& bbs, const GechoState& gecho,
+                    const NameVisit& fileName, const NameVisit& tag) {
+  const DataFile& bbsFile =
+      board.bbsKind == BbsKind::iniquity ? bbs.messageAreas : bbs.messageBases;
+  DataFile reader;
+  if (board.bbsKind != BbsKind::none && !bbsFile.hostPath().empty() &&
+      reader.openReadOnly(bbsFile.hostPath()) == 0) {
+    forEachFileName(reader, board.bbsKind, bbs.renegadeConfig.layout, fileName);
+  }
+  switch (board.tosserKind) {
+    case TosserKind::none:
+      break;
+    case TosserKind::gecho: {
+      DataFile areas;
+      if (gecho.headerSize >= GechoAreaFileHeader::kSize &&
+          gecho.recordSize >= GechoAreaRecord::kSize && !gecho.areaFile.hostPath().empty() &&
+          areas.openReadOnly(gecho.areaFile.hostPath()) == 0) {
+        GechoAreaFileHeader header{gecho.headerSize, gecho.recordSize, gecho.connectionSlots};
+        forEachGechoAreaRecord(
+            areas, header, [&](std::uint64_t index, std::uint64_t, const GechoAreaRecord& area) {
+              tag(index, area.areaName());
+            });
+      }
+      break;
+    }
+  }
+}
+
+void readBoardReadOnly(BoardReading& reading, const Text& settingsName) {
+  Settings& settings = reading.settings;
+  Overlay overlay;
+  settings.paths.overlay = &overlay;
+  auto bbs = std::make_unique<BbsState>();
+  auto gecho = std::make_unique<GechoState>();
+  try {
+    readSettingsFile(settings, settingsName);
+    reading.board = boardOf(settings);
+    readBbsConfiguration(reading.board, *bbs, settings);
+    openBoardFiles(reading.board, *bbs, *gecho, settings);
+    scanTakenNames(
+        reading.board, *bbs, *gecho,
+        [&](std::uint64_t, const Text& name) { reading.fileNames.push_back(name); },
+        [&](std::uint64_t, const Text& name) { reading.tags.insert(upperCase(name).str()); });
+    closeBoardFiles(reading.board.bbsKind, reading.board.tosserKind, *bbs, *gecho);
+  } catch (const Stop& stop) {
+    reading.stop = stop;
+  }
+  settings.paths.overlay = nullptr;
+}
+
+}  // namespace quelmark
