@@ -46,7 +46,7 @@ void loadIniquityConfig(BbsState& bbs, const Settings& settings) {
 
 }  // namespace
 
-void loadRenegadeConfig(BbsState& bbs, Settings& settings) {
+void loadRenegadeConfig(BbsState& bbs, const Settings& settings) {
   constexpr const char* kName = kRenegadeConfigName;
   DataFile config;
   if (config.open(settings.paths, addTrailingBackslash(settings.run.bbsPath) + kName) != 0) {
@@ -63,15 +63,15 @@ void loadRenegadeConfig(BbsState& bbs, Settings& settings) {
   bbs.renegadeConfig = readRenegadeConfig(config, *layout);
   config.close();
   bbs.renegadeDataDirectory = addTrailingBackslash(bbs.renegadeConfig.dataDirectory());
-  settings.run.echomailPath = addTrailingBackslash(bbs.renegadeConfig.messageRoot());
+  bbs.renegadeMessageRoot = addTrailingBackslash(bbs.renegadeConfig.messageRoot());
   bbs.renegadeConfigLoaded = true;
 }
 
-void openBbsFiles(BbsState& bbs, Settings& settings) {
+std::uint64_t openBbsFiles(BbsState& bbs, const Settings& settings) {
   std::uint64_t count = 0;
   switch (settings.run.bbsKind) {
     case BbsKind::none:
-      return;
+      return 0;
     case BbsKind::renegade: {
       const RenegadeLayout layout = bbs.renegadeConfig.layout;
       const std::size_t recordSize = messageBaseRecordSize(layout);
@@ -89,10 +89,7 @@ void openBbsFiles(BbsState& bbs, Settings& settings) {
       count = recordCount(bbs.messageAreas, IniquityAreaRecord::kSize);
       break;
   }
-  // Once, here; END in a later override line is resolved at each insertion.
-  if (settings.run.insertPosition == kInsertAtEnd) {
-    settings.run.insertPosition = static_cast<std::int32_t>(count + 1);
-  }
+  return count;
 }
 
 std::uint64_t insertBbsRecord(BbsState& bbs, BbsKind kind, std::int32_t position) {

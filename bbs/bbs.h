@@ -17,6 +17,7 @@ struct BbsState {
   RenegadeConfig renegadeConfig;
   bool renegadeConfigLoaded = false;
   Text renegadeDataDirectory;
+  Text renegadeMessageRoot;  // ends in a backslash
   IniquityConfig iniquityConfig;
   DataFile messageBases;  // MBASES.DAT
   DataFile messageAreas;  // MSGAREA.DAT
@@ -39,13 +40,13 @@ inline constexpr std::size_t kDescriptionLength = 40;
 Text buildMessagePath(const Text& echomailPath, const Text& fileName);
 
 // With RENEGADE, after the settings: reads RENEGADE.DAT under bbsPath in
-// the layout its length tells, and replaces the echomail path by the
-// message root.
-void loadRenegadeConfig(BbsState& bbs, Settings& settings);
+// the layout its length tells, with its data directory and message root.
+void loadRenegadeConfig(BbsState& bbs, const Settings& settings);
 
 // Step 8 of the run: opens the message base file of the BBS kind
-// (iniquity.dat first for INIQUITY) and resolves an insert position of END.
-void openBbsFiles(BbsState& bbs, Settings& settings);
+// (iniquity.dat first for INIQUITY). Gives the records it holds, 0 for
+// BbsKind::none.
+std::uint64_t openBbsFiles(BbsState& bbs, const Settings& settings);
 
 // The BBS halves of filling the templates from one base's settings.
 void fillRenegadeTemplate(RenegadeAreaRecord& record, const BaseSettings& base);

@@ -49,7 +49,7 @@ TEST(RenegadeLoadTest, TakesTheDataDirectoryAndTheMessageRoot) {
   BbsState bbs;
   loadRenegadeConfig(bbs, settings);
   EXPECT_EQ(bbs.renegadeDataDirectory, "RG\\DATA\\");
-  EXPECT_EQ(settings.run.echomailPath, "RG\\MSGS\\");
+  EXPECT_EQ(bbs.renegadeMessageRoot, "RG\\MSGS\\");
   EXPECT_EQ(bbs.renegadeConfig.address(0), (NodeAddress{2, 250, 1, 0}));
 }
 
@@ -67,13 +67,13 @@ TEST(RenegadeLoadTest, ItsSizeDecidesBetweenLoading100And11) {
     BbsState bbs;
     if (c.code == 0) {
       loadRenegadeConfig(bbs, settings);
-      EXPECT_EQ(settings.run.echomailPath, "RG\\MSGS\\") << c.size;
+      EXPECT_EQ(bbs.renegadeMessageRoot, "RG\\MSGS\\") << c.size;
       continue;
     }
     Stop stop = stopOf([&] { loadRenegadeConfig(bbs, settings); });
     EXPECT_EQ(stop.code, c.code) << c.size;
     EXPECT_EQ(stop.message, c.code == 11 ? "Incompatible RENEGADE.DAT record size" : "") << c.size;
-    EXPECT_EQ(settings.run.echomailPath, "C:\\FROM\\THE\\SETTINGS\\") << c.size;
+    EXPECT_TRUE(bbs.renegadeMessageRoot.empty()) << c.size;
     EXPECT_EQ(folder.read("RENEGADE.DAT"), renegadeConfig(c.size)) << c.size;
   }
 }
@@ -90,22 +90,14 @@ TEST(RenegadeLoadTest, AConfigThatCannotBeOpenedIsAReadError) {
   }
 }
 
-TEST(RenegadeOpenTest, MbasesIsOpenedAndEndResolvedOnce) {
-  struct Case {
-    std::int32_t insertBefore;
-    std::int32_t resolved;
-  } cases[] = {{kInsertAtEnd, 6}, {3, 3}, {9, 9}, {0, 0}};
-  for (const Case& c : cases) {
-    FixtureFolder folder;
-    folder.write("RG/DATA/MBASES.DAT", std::string(5 * 272, 'm'));
-    Settings settings = settingsFor(folder, BbsKind::renegade, "RG\\");
-    settings.run.insertPosition = c.insertBefore;
-    BbsState bbs;
-    bbs.renegadeDataDirectory = "RG\\DATA\\";
-    openBbsFiles(bbs, settings);
-    EXPECT_TRUE(bbs.messageBases.isOpen());
-    EXPECT_EQ(settings.run.insertPosition, c.resolved) << c.insertBefore;
-  }
+TEST(RenegadeOpenTest, MbasesIsOpenedAndItsRecordsCounted) {
+  FixtureFolder folder;
+  folder.write("RG/DATA/MBASES.DAT", std::string(5 * 272, 'm'));
+  Settings settings = settingsFor(folder, BbsKind::renegade, "RG\\");
+  BbsState bbs;
+  bbs.renegadeDataDirectory = "RG\\DATA\\";
+  EXPECT_EQ(openBbsFiles(bbs, settings), 5u);
+  EXPECT_TRUE(bbs.messageBases.isOpen());
 }
 
 TEST(RenegadeOpenTest, MbasesMissingOrOfAnotherRecordSize) {
@@ -122,7 +114,6 @@ TEST(RenegadeOpenTest, MbasesMissingOrOfAnotherRecordSize) {
   Stop incompatible = stopOf([&] { openBbsFiles(bbs, settings); });
   EXPECT_EQ(incompatible.code, 11);
   EXPECT_EQ(incompatible.message, "Incompatible MBASES.DAT record size");
-  EXPECT_EQ(settings.run.insertPosition, kInsertAtEnd);
   EXPECT_EQ(folder.read("RG/DATA/MBASES.DAT"), odd);
 }
 
@@ -131,9 +122,8 @@ TEST(RenegadeOpenTest, TheLaterBuildsMbasesIsOf413ByteRecords) {
   struct Case {
     std::size_t size;
     std::int16_t code;
-    std::int32_t resolved;
-  } cases[] = {
-      {0, 0, 1}, {5 * 413, 0, 6}, {5 * 272, 11, kInsertAtEnd}, {413 + 1, 11, kInsertAtEnd}};
+    std::uint64_t records;
+  } cases[] = {{0, 0, 0}, {5 * 413, 0, 5}, {5 * 272, 11, 0}, {413 + 1, 11, 0}};
   for (const Case& c : cases) {
     FixtureFolder folder;
     std::string bytes(c.size, 'm');
@@ -143,13 +133,12 @@ TEST(RenegadeOpenTest, TheLaterBuildsMbasesIsOf413ByteRecords) {
     bbs.renegadeConfig = RenegadeConfig(RenegadeLayout::later);
     bbs.renegadeDataDirectory = "RG\\DATA\\";
     if (c.code == 0) {
-      openBbsFiles(bbs, settings);
+      EXPECT_EQ(openBbsFiles(bbs, settings), c.records) << c.size;
     } else {
       Stop stop = stopOf([&] { openBbsFiles(bbs, settings); });
       EXPECT_EQ(stop.code, 11) << c.size;
       EXPECT_EQ(stop.message, "Incompatible MBASES.DAT record size") << c.size;
     }
-    EXPECT_EQ(settings.run.insertPosition, c.resolved) << c.size;
     EXPECT_EQ(folder.read("RG/DATA/MBASES.DAT"), bytes) << c.size;
   }
 }
@@ -160,12 +149,10 @@ TEST(IniquityOpenTest, LoadsTheConfigThenOpensMsgarea) {
   folder.write("IQ/DATA/MSGAREA.DAT", std::string(3 * 299, 'a'));
   Settings settings = settingsFor(folder, BbsKind::iniquity, "IQ\\");
   BbsState bbs;
-  openBbsFiles(bbs, settings);
+  EXPECT_EQ(openBbsFiles(bbs, settings), 3u);
   EXPECT_EQ(bbs.iniquityConfig.dataDirectory(), "IQ\\DATA\\");
   EXPECT_TRUE(bbs.messageAreas.isOpen());
   EXPECT_FALSE(bbs.messageBases.isOpen());
-  EXPECT_EQ(settings.run.insertPosition, 4);
-  EXPECT_EQ(settings.run.echomailPath, "C:\\FROM\\THE\\SETTINGS\\");  // not replaced
 }
 
 TEST(IniquityOpenTest, ItsFailures) {
@@ -218,18 +205,17 @@ TEST(IniquityOpenTest, AnEmptyBbsPathIsTheRootOfDriveC) {
   BbsState bbs;
   EXPECT_EQ(stopOf([&] { openBbsFiles(bbs, settings); }).message, "Error reading INIQUITY.DAT");
   settings.paths.drives[2] = folder.path();
-  openBbsFiles(bbs, settings);
-  EXPECT_EQ(settings.run.insertPosition, 1);
+  EXPECT_EQ(openBbsFiles(bbs, settings), 0u);
+  EXPECT_TRUE(bbs.messageAreas.isOpen());
 }
 
 TEST(BbsFilesTest, NoKindOpensNothing) {
   FixtureFolder folder;
   Settings settings = settingsFor(folder, BbsKind::none, "");
   BbsState bbs;
-  openBbsFiles(bbs, settings);
+  EXPECT_EQ(openBbsFiles(bbs, settings), 0u);
   EXPECT_FALSE(bbs.messageBases.isOpen());
   EXPECT_FALSE(bbs.messageAreas.isOpen());
-  EXPECT_EQ(settings.run.insertPosition, kInsertAtEnd);
 }
 
 }  // namespace

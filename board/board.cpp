@@ -40,16 +40,16 @@ bool isBoardFileName(std::string_view dosName) {
   return false;
 }
 
-bool readBbsConfiguration(Board& board, BbsState& bbs, Settings& settings) {
+bool readBbsConfiguration(Board& board, BbsState& bbs, const Settings& settings) {
   if (board.bbsKind != BbsKind::renegade) return false;
   loadRenegadeConfig(bbs, settings);
   board.renegadeLayout = bbs.renegadeConfig.layout;
-  board.echomailPath = settings.run.echomailPath;
+  board.echomailPath = bbs.renegadeMessageRoot;
   return true;
 }
 
-void openBoardFiles(Board& board, BbsState& bbs, GechoState& gecho, Settings& settings) {
-  openBbsFiles(bbs, settings);
+void openBoardFiles(Board& board, BbsState& bbs, GechoState& gecho, const Settings& settings) {
+  board.bbsRecords = openBbsFiles(bbs, settings);
   switch (board.tosserKind) {
     case TosserKind::none:
       break;
@@ -69,6 +69,11 @@ void closeBoardFiles(BbsKind bbsKind, TosserKind tosserKind, BbsState& bbs, Gech
       closeGechoFiles(gecho);
       break;
   }
+}
+
+std::int32_t firstInsertPosition(const Board& board, std::int32_t asked) {
+  if (board.bbsKind == BbsKind::none || asked != kInsertAtEnd) return asked;
+  return static_cast<std::int32_t>(board.bbsRecords + 1);
 }
 
 std::vector<BoardFile> openBoardFilesOf(const Board& board, const BbsState& bbs,

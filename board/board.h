@@ -41,6 +41,8 @@ struct Board {
   // message root once RENEGADE.DAT is read.
   Text echomailPath;
   ConnectionList connections;  // the nodes every new area is sent to
+  // The records of the BBS file when it was opened.
+  std::uint64_t bbsRecords = 0;
   // The files a run writes, in the order a backup takes them, once open.
   std::vector<BoardFile> files;
 };
@@ -59,12 +61,17 @@ bool isBoardFileName(std::string_view dosName);
 //
 // With Renegade: reads RENEGADE.DAT (its layout and message root). Gives
 // whether there was a file to read.
-bool readBbsConfiguration(Board& board, BbsState& bbs, Settings& settings);
+bool readBbsConfiguration(Board& board, BbsState& bbs, const Settings& settings);
 // Opens the BBS file (with Iniquity iniquity.dat first), then the tosser's
 // files, locked against other writers, and notes the files a run writes.
-void openBoardFiles(Board& board, BbsState& bbs, GechoState& gecho, Settings& settings);
+void openBoardFiles(Board& board, BbsState& bbs, GechoState& gecho, const Settings& settings);
 // The kinds are those the run ends with: an override line may change them.
 void closeBoardFiles(BbsKind bbsKind, TosserKind tosserKind, BbsState& bbs, GechoState& gecho);
+
+// The first base's insert position: END from the settings is the end of
+// the BBS file as it was opened; END in a later override line is resolved
+// at each insertion. Without a BBS file the position is not used.
+std::int32_t firstInsertPosition(const Board& board, std::int32_t asked);
 
 // The files of the board that are open in `bbs` and `gecho`.
 std::vector<BoardFile> openBoardFilesOf(const Board& board, const BbsState& bbs,

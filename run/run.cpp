@@ -18,7 +18,12 @@ void runBaseList(Run& run) {
   run.wait(kStepPause);
 
   run.board = boardOf(settings);
-  if (readBbsConfiguration(run.board, run.bbs, settings)) run.wait(kStepPause);
+  if (readBbsConfiguration(run.board, run.bbs, settings)) {
+    // The message root takes the place of ECHOMAILPATH; an override line
+    // may still change it for the bases after it.
+    settings.run.echomailPath = run.board.echomailPath;
+    run.wait(kStepPause);
+  }
 
   if (run.baseList.open(settings.paths, "base.lst") != 0) fatalReadError("BASE.LST");
   run.wait(kStepPause);
@@ -28,6 +33,7 @@ void runBaseList(Run& run) {
   run.wait(kStepPause);
 
   openBoardFiles(run.board, run.bbs, run.gecho, settings);
+  settings.run.insertPosition = firstInsertPosition(run.board, settings.run.insertPosition);
   // Every file the run writes is open, and nothing is changed yet.
   run.backup.files = run.board.files;
   if (run.backup.wanted) beginBackup(run.backup);
