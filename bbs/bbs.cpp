@@ -89,6 +89,9 @@ std::uint64_t openBbsFiles(BbsState& bbs, const Settings& settings) {
       count = recordCount(bbs.messageAreas, IniquityAreaRecord::kSize);
       break;
   }
+  // END from the settings is the board's to resolve against this count,
+  // once; END in a later override line is resolved at each insertion. The
+  // settings stay as they were read.
   return count;
 }
 

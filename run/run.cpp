@@ -16,12 +16,9 @@ void runBaseList(Run& run) {
 
   readSettingsFile(settings);
   run.wait(kStepPause);
-
   run.board = boardOf(settings);
   if (readBbsConfiguration(run.board, run.bbs, settings)) {
-    // The message root takes the place of ECHOMAILPATH; an override line
-    // may still change it for the bases after it.
-    settings.run.echomailPath = run.board.echomailPath;
+    settings.run.echomailPath = run.board.echomailPath;  // an override line may change it
     run.wait(kStepPause);
   }
 
@@ -56,6 +53,7 @@ void runBaseList(Run& run) {
   }
   showProgress(run.screen, run.basesDone, run.baseTotal);
 
+  // The kinds the run ends with: an override line may have changed them.
   closeBoardFiles(settings.run.bbsKind, settings.run.tosserKind, run.bbs, run.gecho);
   run.baseList.close();
 }
