@@ -26,12 +26,6 @@
 
 namespace quelmark {
 
-// Exit codes of the backups' own.
-namespace backupexit {
-inline constexpr int kRefused = 13;  // an interrupted run waits, or a run is in progress
-inline constexpr int kFailed = 14;   // --restore or --list-backups could not do it
-}  // namespace backupexit
-
 // Backups kept after a run that ended normally.
 inline constexpr std::size_t kBackupsKept = 10;
 

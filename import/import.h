@@ -15,10 +15,6 @@
 
 namespace quelmark {
 
-// Exit codes besides 0; a board that cannot be read exits with the code a
-// run would end with.
-inline constexpr int kImportListFailed = 1;
-
 struct ImportRequest {
   std::optional<ListFormat> format;  // from the content when absent
   std::vector<std::string> lists;    // host paths, taken as given

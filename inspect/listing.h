@@ -36,10 +36,6 @@ std::optional<ListKind> listKindOfName(std::string_view path);
 // "gecho" or "gecho-index", without regard to case.
 std::optional<ListKind> listKindOfWord(std::string_view word);
 
-// Exit codes of the inspector besides 0; a refused GEcho header exits with
-// the program's own stop code, 8 or 9.
-inline constexpr int kListFailed = 2;
-
 struct ListRequest {
   enum class Action : std::uint8_t { list, help, version, usageError };
   Action action = Action::list;

@@ -8,11 +8,10 @@
 
 #include "import/import.h"
 #include "platform/command_line.h"
+#include "platform/stop.h"
 #include "platform/terminal.h"
 
 namespace {
-
-constexpr int kUsageExit = 64;
 
 constexpr std::string_view kUsage =
     "Usage: quelmark-import [--format na|areas-bbs] [--settings FILE] [--no-board] LIST...\n"

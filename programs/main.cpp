@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr int kUsageExit = 64;
-
 constexpr std::string_view kUsage =
     "Usage: quelmark [--no-pause] [--no-backup]\n"
     "       quelmark --dry-run | --list-backups | --restore [NAME] [--force]\n"
