@@ -14,7 +14,7 @@
 
 #include "platform/paths.h"
 #include "platform/stop.h"
-#include "platform/terminal.h"
+#include "text/glyphs.h"
 
 namespace quelmark {
 

@@ -15,7 +15,7 @@
 #include <map>
 
 #include "backup/backup.h"
-#include "platform/terminal.h"
+#include "text/glyphs.h"
 
 namespace quelmark {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "bbs/bbs.h"
-#include "bbs/testing.h"
+#include "tests/support/records.h"
 
 namespace quelmark {
 namespace {

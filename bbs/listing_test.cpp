@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "bbs/bbs.h"
-#include "bbs/testing.h"
 #include "tests/support/fixture.h"
+#include "tests/support/records.h"
 
 namespace quelmark {
 namespace {

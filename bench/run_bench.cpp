@@ -11,8 +11,8 @@
 #include <optional>
 
 #include "bench/boards.h"
+#include "console/terminal.h"
 #include "platform/stop.h"
-#include "platform/terminal.h"
 #include "run/run.h"
 
 namespace quelmark::bench {

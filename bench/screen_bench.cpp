@@ -11,7 +11,7 @@
 
 #include "bbs/bbs.h"
 #include "bench/boards.h"
-#include "platform/terminal.h"
+#include "console/terminal.h"
 #include "run/screens.h"
 #include "tosser/gecho.h"
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "platform/terminal.h"
+#include "text/glyphs.h"
 
 namespace quelmark {
 

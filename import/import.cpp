@@ -10,8 +10,8 @@
 #include "import/import_names.h"
 #include "platform/paths.h"
 #include "platform/stop.h"
-#include "platform/terminal.h"
 #include "settings/settings.h"
+#include "text/glyphs.h"
 #include "text/helpers.h"
 #include "tosser/gecho.h"
 

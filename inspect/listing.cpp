@@ -8,8 +8,8 @@
 #include "bbs/listing.h"
 #include "platform/command_line.h"
 #include "platform/files.h"
-#include "platform/terminal.h"
 #include "settings/settings.h"
+#include "text/glyphs.h"
 #include "text/helpers.h"
 #include "tosser/listing.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/terminal.h"
+#include "text/glyphs.h"
 
 #include "platform/stop.h"
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/terminal.h"
+#include "text/glyphs.h"
 
 namespace quelmark {
 

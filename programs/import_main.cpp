@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "console/terminal.h"
 #include "import/import.h"
 #include "platform/command_line.h"
 #include "platform/stop.h"
-#include "platform/terminal.h"
+#include "text/glyphs.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "backup/backup.h"
+#include "console/terminal.h"
 #include "dryrun/dryrun.h"
 #include "platform/breaksignal.h"
 #include "platform/command_line.h"
-#include "platform/terminal.h"
 #include "run/errorexit.h"
 #include "run/run.h"
 

@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/cp437.h"
 #include "tests/support/fixture.h"
+#include "text/cp437.h"
 
 namespace quelmark {
 namespace {

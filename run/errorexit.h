@@ -2,7 +2,7 @@
 #ifndef QUELMARK_RUN_ERROREXIT_H_
 #define QUELMARK_RUN_ERROREXIT_H_
 
-#include "platform/screen.h"
+#include "console/screen.h"
 #include "platform/stop.h"
 
 namespace quelmark {

@@ -22,8 +22,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/cp437.h"
 #include "run/images.h"
+#include "text/cp437.h"
 
 namespace quelmark {
 

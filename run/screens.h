@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "bbs/renegade.h"
-#include "platform/screen.h"
+#include "console/screen.h"
 #include "settings/settings.h"
 #include "text/text.h"
 #include "tosser/gecho.h"

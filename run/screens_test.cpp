@@ -9,11 +9,12 @@
 #include <string_view>
 
 #include "bbs/bbs.h"
+#include "console/renderers.h"
 #include "platform/breaksignal.h"
 #include "platform/stop.h"
-#include "platform/terminal.h"
 #include "run/errorexit.h"
 #include "run/images.h"
+#include "text/glyphs.h"
 
 namespace quelmark {
 namespace {

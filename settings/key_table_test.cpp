@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "settings/settings.h"
-#include "settings/testing.h"
+#include "tests/support/settings_text.h"
 
 namespace quelmark {
 namespace {

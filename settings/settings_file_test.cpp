@@ -5,8 +5,8 @@
 #include <string>
 
 #include "settings/settings.h"
-#include "settings/testing.h"
 #include "tests/support/fixture.h"
+#include "tests/support/settings_text.h"
 
 namespace quelmark {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/terminal.h"
+#include "console/terminal.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,8 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
 #include "platform/stop.h"
+#include "text/cp437.h"
+#include "text/glyphs.h"
 
 namespace quelmark {
 namespace {

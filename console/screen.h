@@ -3,8 +3,8 @@
 // It knows nothing of terminals; the terminal writer draws it.
 //
 // Attribute bits: 0-3 text colour, 4-6 background, 7 blink.
-#ifndef QUELMARK_PLATFORM_SCREEN_H_
-#define QUELMARK_PLATFORM_SCREEN_H_
+#ifndef QUELMARK_CONSOLE_SCREEN_H_
+#define QUELMARK_CONSOLE_SCREEN_H_
 
 #include <array>
 #include <csignal>
@@ -84,4 +84,4 @@ class Screen {
 
 }  // namespace quelmark
 
-#endif  // QUELMARK_PLATFORM_SCREEN_H_
+#endif  // QUELMARK_CONSOLE_SCREEN_H_

@@ -1,8 +1,8 @@
 // Helpers of the settings tests: the whole state the keys reach, as text,
 // so that a comparison shows every field that differs and nothing hides in
 // a field a test forgot to look at.
-#ifndef QUELMARK_SETTINGS_TESTING_H_
-#define QUELMARK_SETTINGS_TESTING_H_
+#ifndef QUELMARK_TESTS_SUPPORT_SETTINGS_TEXT_H_
+#define QUELMARK_TESTS_SUPPORT_SETTINGS_TEXT_H_
 
 #include <gtest/gtest.h>
 
@@ -85,4 +85,4 @@ inline std::string describe(const Settings& settings) {
 
 }  // namespace quelmark::testing
 
-#endif  // QUELMARK_SETTINGS_TESTING_H_
+#endif  // QUELMARK_TESTS_SUPPORT_SETTINGS_TEXT_H_

@@ -1,7 +1,7 @@
-// Helpers of the bbs tests: catching a stop, and files of numbered records
+// Helpers of the record tests: catching a stop, and files of numbered records
 // with a model of what inserting into them must give.
-#ifndef QUELMARK_BBS_TESTING_H_
-#define QUELMARK_BBS_TESTING_H_
+#ifndef QUELMARK_TESTS_SUPPORT_RECORDS_H_
+#define QUELMARK_TESTS_SUPPORT_RECORDS_H_
 
 #include <gtest/gtest.h>
 
@@ -79,4 +79,4 @@ inline void place(std::span<std::uint8_t> bytes, std::size_t at, std::string_vie
 
 }  // namespace quelmark::testing
 
-#endif  // QUELMARK_BBS_TESTING_H_
+#endif  // QUELMARK_TESTS_SUPPORT_RECORDS_H_

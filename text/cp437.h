@@ -1,8 +1,8 @@
 // Code page 437 as Unicode: the glyph of every byte, the control bytes
 // 0x01 to 0x1F and 0x7F included, so that no byte stands for an action.
 // 0x00 and 0xFF, the two blank glyphs, are a space and a no-break space.
-#ifndef QUELMARK_PLATFORM_CP437_H_
-#define QUELMARK_PLATFORM_CP437_H_
+#ifndef QUELMARK_TEXT_CP437_H_
+#define QUELMARK_TEXT_CP437_H_
 
 #include <array>
 #include <cstddef>
@@ -46,4 +46,4 @@ constexpr int cp437Byte(char32_t codePoint) {
 
 }  // namespace quelmark
 
-#endif  // QUELMARK_PLATFORM_CP437_H_
+#endif  // QUELMARK_TEXT_CP437_H_
