@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/stop.h"
-
 namespace quelmark {
 
 void Screen::clearScreen() {
@@ -72,17 +70,8 @@ void Screen::putChar(std::uint8_t ch) {
   }
 }
 
-void Screen::checkBreak() {
-  if (breakFlag_ != nullptr && *breakFlag_ != 0) {
-    *breakFlag_ = 0;
-    for (char c : std::string_view("^C\r\n")) putChar(static_cast<std::uint8_t>(c));
-    ++version_;
-    throw Stop{stopcode::kUserBreak, std::nullopt, Text()};
-  }
-}
-
 void Screen::writeText(std::string_view chars) {
-  checkBreak();
+  checkNow();
   for (char c : chars) putChar(static_cast<std::uint8_t>(c));
   ++version_;
 }

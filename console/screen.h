@@ -7,10 +7,11 @@
 #define QUELMARK_CONSOLE_SCREEN_H_
 
 #include <array>
-#include <csignal>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "text/bytes.h"
 #include "text/text.h"
@@ -53,11 +54,14 @@ class Screen {
   void writeText(const char* chars) { writeText(std::string_view(chars)); }
   void writeNumber(std::int64_t number);
 
-  // The flag that a break signal sets; a write that finds it set writes
-  // "^C" and a line end and stops the run with code 255.
-  void watchBreak(volatile std::sig_atomic_t* flag) { breakFlag_ = flag; }
-  // The same without a write, for long work that writes nothing.
-  void checkBreak();
+  // A check made on the screen before every write, so that the run can
+  // end between two writes; what it throws leaves the write undone. Empty
+  // for none.
+  void checkBeforeWrites(std::function<void(Screen&)> check) { writeCheck_ = std::move(check); }
+  // The same check without a write, for long work that writes nothing.
+  void checkNow() {
+    if (writeCheck_) writeCheck_(*this);
+  }
 
   // One row's characters, as bytes, for tests and the plain final screen.
   std::string rowText(int row) const;
@@ -79,7 +83,7 @@ class Screen {
   std::uint8_t attr_ = kStartAttribute;
   std::uint64_t version_ = 0;
   std::uint64_t bells_ = 0;
-  volatile std::sig_atomic_t* breakFlag_ = nullptr;
+  std::function<void(Screen&)> writeCheck_;
 };
 
 }  // namespace quelmark

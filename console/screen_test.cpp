@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
-
-#include "platform/stop.h"
 
 namespace quelmark {
 namespace {
@@ -86,22 +85,22 @@ TEST(ScreenTest, PutCellsCopiesRowsAndLeavesTheCursor) {
   EXPECT_EQ(screen.cell(1, 25).ch, 'Y');
 }
 
-TEST(ScreenTest, ABreakIsNoticedAtTheNextWrite) {
-  volatile std::sig_atomic_t flag = 0;
+TEST(ScreenTest, TheCheckComesBeforeEveryWriteAndWhatItThrowsLeavesTheWriteUndone) {
   Screen screen;
-  screen.watchBreak(&flag);
+  int checks = 0;
+  screen.checkBeforeWrites([&](Screen&) {
+    if (++checks == 2) throw checks;
+  });
   screen.writeText("ok");
-  flag = 1;
-  try {
-    screen.writeText("never");
-    FAIL() << "no stop";
-  } catch (const Stop& stop) {
-    EXPECT_EQ(stop.code, 255);
-    EXPECT_FALSE(stop.address.has_value());
-  }
-  EXPECT_EQ(screen.rowText(1).substr(0, 4), "ok^C");
-  EXPECT_EQ(screen.cursorRow(), 2);
-  EXPECT_EQ(screen.cursorColumn(), 1);
+  std::uint64_t version = screen.version();
+  EXPECT_THROW(screen.writeText("never"), int);
+  EXPECT_EQ(screen.rowText(1).substr(0, 3), "ok ");
+  EXPECT_EQ(screen.version(), version);
+  screen.checkNow();
+  EXPECT_EQ(checks, 3);
+  screen.checkBeforeWrites(nullptr);
+  screen.writeText("!");
+  EXPECT_EQ(checks, 3);
 }
 
 }  // namespace

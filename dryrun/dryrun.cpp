@@ -106,7 +106,7 @@ void warnAboutTheFiles(Run& run, Warnings& warnings) {
   // Both files may be long: a break is noticed while they are read.
   auto note = [&](std::map<std::string, std::uint64_t>& firsts, std::uint64_t index,
                   const std::string& key) {
-    if (index % 4096 == 0) run.screen.checkBreak();
+    if (index % 4096 == 0) run.screen.checkNow();
     if (auto at = firsts.find(key); at != firsts.end() && at->second == 0) at->second = index + 1;
   };
   // The kinds the run ended with, which an override line may have changed.

@@ -1,6 +1,6 @@
 // Ctrl-C stands for the DOS break key, and so do SIGTERM and SIGHUP (a
-// session that has gone): the handler only sets a flag, which the screen
-// model looks at on its next write. So a record shift in progress always
+// session that has gone): the handler only sets a flag, which the run looks
+// at before the screen's next write. So a record shift in progress always
 // finishes before the run ends.
 #ifndef QUELMARK_PLATFORM_BREAKSIGNAL_H_
 #define QUELMARK_PLATFORM_BREAKSIGNAL_H_

@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
     if (!options.restoreName.empty()) name = options.restoreName;
     return printCommand(restoreBackup(run->backup.runFolder, name, options.force));
   }
-  run->screen.watchBreak(installBreakHandler());
+  watchBreak(run->screen, installBreakHandler());
   if (options.dryRun) {
     DryRunResult result = dryRun(*run);
     std::fwrite(result.report.data(), 1, result.report.size(), stdout);

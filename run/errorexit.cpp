@@ -19,7 +19,7 @@ void errorScreenExit(Screen& screen, StopState& state) {
   screen.moveCursor(kReportColumn, kReportRow);
   screen.setTextColour(kLightRed);
   // The report is written even when a break is pending: it is the last word.
-  screen.watchBreak(nullptr);
+  screen.checkBeforeWrites(nullptr);
   screen.writeText(errorReportLine(state));
   screen.writeText("\r\n");
   state.address.reset();
@@ -29,7 +29,7 @@ void errorScreenExit(Screen& screen, StopState& state) {
 
 void plainErrorExit(Screen& screen, StopState& state) {
   if (!state.address) return;
-  screen.watchBreak(nullptr);
+  screen.checkBeforeWrites(nullptr);
   screen.writeText("\r\n");
   screen.writeText(errorReportLine(state));
   screen.writeText("\r\n");

@@ -121,4 +121,17 @@ bool ensureMessageDirectory(const PathMap& paths, const Text& messagePath, Backu
   return true;
 }
 
+void watchBreak(Screen& screen, volatile std::sig_atomic_t* flag) {
+  if (flag == nullptr) {
+    screen.checkBeforeWrites(nullptr);
+    return;
+  }
+  screen.checkBeforeWrites([flag](Screen& checked) {
+    if (*flag == 0) return;
+    *flag = 0;
+    checked.writeText("^C\r\n");
+    throw Stop{stopcode::kUserBreak, std::nullopt, Text()};
+  });
+}
+
 }  // namespace quelmark

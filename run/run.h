@@ -3,6 +3,7 @@
 #ifndef QUELMARK_RUN_RUN_H_
 #define QUELMARK_RUN_RUN_H_
 
+#include <csignal>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -57,6 +58,11 @@ struct Run {
   // Collects what each base did when set.
   std::vector<BaseOutcome>* outcomes = nullptr;
 };
+
+// Before each write to `screen`, and at its checkNow(), a break signal
+// that has set `flag` since is taken: "^C" and a line end are written and
+// the run stops with 255. A null flag watches nothing.
+void watchBreak(Screen& screen, volatile std::sig_atomic_t* flag);
 
 // The whole run after start-up; every failure leaves it as a Stop.
 void runBaseList(Run& run);

@@ -14,6 +14,7 @@
 #include "platform/stop.h"
 #include "run/errorexit.h"
 #include "run/images.h"
+#include "run/run.h"
 #include "text/glyphs.h"
 
 namespace quelmark {
@@ -368,10 +369,28 @@ TEST(ErrorScreenTest, RepaintsTheFrameUnderTheReport) {
   EXPECT_EQ(screen.attribute(), 0x07);
 }
 
+TEST(BreakTest, ABreakIsNoticedAtTheNextPlainWrite) {
+  volatile std::sig_atomic_t flag = 0;
+  Screen screen;
+  watchBreak(screen, &flag);
+  screen.writeText("ok");
+  flag = 1;
+  try {
+    screen.writeText("never");
+    FAIL() << "no stop";
+  } catch (const Stop& stop) {
+    EXPECT_EQ(stop.code, 255);
+    EXPECT_FALSE(stop.address.has_value());
+  }
+  EXPECT_EQ(screen.rowText(1).substr(0, 4), "ok^C");
+  EXPECT_EQ(screen.cursorRow(), 2);
+  EXPECT_EQ(screen.cursorColumn(), 1);
+}
+
 TEST(BreakTest, ABreakIsNoticedAtTheNextWrite) {
   volatile std::sig_atomic_t flag = 1;
   Screen screen;
-  screen.watchBreak(&flag);
+  watchBreak(screen, &flag);
   Stop stop;
   try {
     show(screen, templatesOf(Base{}), BbsKind::renegade);
@@ -408,7 +427,7 @@ TEST(BreakTest, TheSignalOnlySetsTheFlag) {
     EXPECT_EQ(*flag, 1) << number;
 
     Screen screen;
-    screen.watchBreak(flag);
+    watchBreak(screen, flag);
     EXPECT_THROW(showProgress(screen, 1, 3), Stop) << number;
     EXPECT_EQ(*flag, 0) << number;
     sigaction(number, &saved, nullptr);
