@@ -51,7 +51,7 @@ std::string oldRecords(std::size_t size) {
   return out;
 }
 
-struct Board {
+struct FuzzBoard {
   std::string folder;
   std::string renegadeBases;
   std::string laterBases;
@@ -59,9 +59,9 @@ struct Board {
   std::string areaFile;
 };
 
-const Board& board() {
-  static const Board made = [] {
-    Board b;
+const FuzzBoard& board() {
+  static const FuzzBoard made = [] {
+    FuzzBoard b;
     b.folder = testing::fuzzFolder();
     fs::path root = b.folder;
     RenegadeConfig renegade;
@@ -124,7 +124,7 @@ void checkRecords(const std::string& after, const std::string& before, std::size
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const Board& b = board();
+  const FuzzBoard& b = board();
   std::string_view input(reinterpret_cast<const char*>(data), size);
   std::string settings = "BBSSOFTWARE=RENEGADE\r\nBBSPATH=RG\r\nTOSSER=GECHO\r\nTOSSERPATH=GE\r\n";
   std::string_view list = input;
