@@ -71,6 +71,28 @@ void closeBoardFiles(BbsKind bbsKind, TosserKind tosserKind, BbsState& bbs, Gech
   }
 }
 
+std::optional<std::uint32_t> appendTosserArea(TosserKind kind, GechoState& gecho,
+                                              const ConnectionList& connections) {
+  switch (kind) {
+    case TosserKind::none:
+      break;
+    case TosserKind::gecho:
+      appendGechoArea(gecho, connections);
+      return gecho.indexEntry.recordOffset();
+  }
+  return std::nullopt;
+}
+
+const char* tosserAreaFileName(TosserKind kind) {
+  switch (kind) {
+    case TosserKind::none:
+      break;
+    case TosserKind::gecho:
+      return kGechoAreaFileName;
+  }
+  return "";
+}
+
 std::int32_t firstInsertPosition(const Board& board, std::int32_t asked) {
   if (board.bbsKind == BbsKind::none || asked != kInsertAtEnd) return asked;
   return static_cast<std::int32_t>(board.bbsRecords + 1);

@@ -68,6 +68,14 @@ void openBoardFiles(Board& board, BbsState& bbs, GechoState& gecho, const Settin
 // The kinds are those the run ends with: an override line may change them.
 void closeBoardFiles(BbsKind bbsKind, TosserKind tosserKind, BbsState& bbs, GechoState& gecho);
 
+// The tosser's half of one base: the area of the template in `gecho`
+// appended, with one entry per connection slot, and its index entry. Gives
+// where the area begins in the tosser's file; nothing without a tosser.
+std::optional<std::uint32_t> appendTosserArea(TosserKind kind, GechoState& gecho,
+                                              const ConnectionList& connections);
+// The file a tosser keeps its areas in ("" for none), as reports name it.
+const char* tosserAreaFileName(TosserKind kind);
+
 // The first base's insert position: END from the settings is the end of
 // the BBS file as it was opened; END in a later override line is resolved
 // at each insertion. Without a BBS file the position is not used.

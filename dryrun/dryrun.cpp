@@ -222,14 +222,15 @@ void reportBase(std::ostream& out, std::size_t number, const BaseOutcome& base,
     out << "  QWK number    " << *base.qwkConference << "\n";
   }
   if (base.tosserOffset) {
-    out << "  tosser area   at byte " << *base.tosserOffset << " of AREAFILE.GE\n";
+    out << "  tosser area   at byte " << *base.tosserOffset << " of "
+        << tosserAreaFileName(base.tosserKind) << "\n";
   }
   if (base.finished) return;
   std::vector<std::string> notDone;
   if (base.bbsKind != BbsKind::none && base.bbsRecord == 0) {
     notDone.push_back(std::string("the record in ") + bbsFileName(base.bbsKind));
   }
-  if (tosserKind == TosserKind::gecho && !base.tosserOffset) {
+  if (tosserKind != TosserKind::none && !base.tosserOffset) {
     notDone.push_back("the tosser area");
   }
   notDone.push_back("the message directory");

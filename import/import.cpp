@@ -234,7 +234,8 @@ ImportResult importLists(const ImportRequest& request, const std::string& curren
             << ", "
             << (checked.tosserKind == TosserKind::none
                     ? std::string("no tosser")
-                    : std::to_string(board->tags.size()) + " tags in AREAFILE.GE")
+                    : std::to_string(board->tags.size()) + " tags in " +
+                          tosserAreaFileName(checked.tosserKind))
             << ", the message directory " << shownSafely(checked.echomailPath.view()) << '\n';
   } else {
     summary << "quelmark-import: --no-board: nothing was checked against a board\n";

@@ -88,15 +88,15 @@ void processBaseLine(Run& run, const Text& line) {
   outcome.messagePath = messagePath;
   outcome.settings = base;
   outcome.bbsKind = choices.bbsKind;
+  outcome.tosserKind = choices.tosserKind;
   outcome.insertPosition = choices.insertPosition;
   if (choices.bbsKind == BbsKind::renegade) outcome.qwkConference = templateQwkNumber(bbs);
   outcome.bbsRecord = insertBbsRecord(bbs, choices.bbsKind, choices.insertPosition);
   run.wait(kBasePause);
 
-  if (choices.tosserKind == TosserKind::gecho) {
-    appendGechoArea(run.gecho, settings.connections);
-    outcome.tosserOffset = run.gecho.indexEntry.recordOffset();
-  }
+  // The tosser's area and its index entry, where the run has a tosser; the
+  // screen shows the tosser's template with every tosser kind and with none.
+  outcome.tosserOffset = appendTosserArea(choices.tosserKind, run.gecho, settings.connections);
 
   // END met in an override line stays END: it is resolved at each insertion.
   if (choices.insertPosition != kInsertAtEnd) ++choices.insertPosition;

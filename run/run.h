@@ -32,6 +32,7 @@ struct BaseOutcome {
   BaseLine fields;
   Text messagePath;
   BbsKind bbsKind = BbsKind::none;             // the BBS file it goes into
+  TosserKind tosserKind = TosserKind::none;    // the tosser it goes to
   std::int32_t insertPosition = 0;             // the position asked for
   std::uint64_t bbsRecord = 0;                 // its place in the BBS file, from 1; 0 without one
   std::optional<std::uint16_t> qwkConference;  // with Renegade
