@@ -2,13 +2,17 @@
 // the SHA-256 of everything above it, so that a damaged or edited manifest
 // is told from a good one before anything is put back.
 //
-//   quelmark backup 1
+//   quelmark backup 2
+//   sequence 42                                  as in the folder's name
+//   folder 2049:131074 /home/sysop/bbs-run       the run folder: device:inode, path
 //   begun 2026-12-24 16:09:37 UTC
 //   file MBASES.DAT /home/sysop/dos/c/RG/DATA/MBASES.DAT
 //   before MBASES.DAT 8704000 <sha-256> 0644 1000 1000    size, hash, mode, owner, group
 //   after MBASES.DAT 8758400 <sha-256>
 //   directory /home/sysop/dos/c/RG/MSGS/GENERAL
+//   made /home/sysop/dos/c/RG/MSGS/GENERAL/GENERAL.HDR   a file the run made
 //   ended 0 normal end
+//   unchanged                                    the run changed nothing
 //   restored 2026-12-24 17:02:11 UTC
 //   check <sha-256>
 //
@@ -24,7 +28,7 @@ namespace quelmark {
 
 namespace {
 
-constexpr std::string_view kFirstLine = "quelmark backup 1";
+constexpr std::string_view kFirstLine = "quelmark backup 2";
 
 std::string escaped(std::string_view text) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -108,6 +112,8 @@ std::string identityLine(const char* key, const ManifestFile& file, const FileId
 
 std::string encodeManifest(const Manifest& manifest) {
   std::string text = std::string(kFirstLine) + "\n";
+  text += "sequence " + std::to_string(manifest.sequence) + "\n";
+  text += "folder " + escaped(manifest.folderId) + " " + escaped(manifest.runFolder) + "\n";
   text += "begun " + escaped(manifest.begun) + "\n";
   for (const ManifestFile& file : manifest.files) {
     text += "file " + file.dosName + " " + escaped(file.hostPath) + "\n";
@@ -117,9 +123,11 @@ std::string encodeManifest(const Manifest& manifest) {
   for (const std::string& directory : manifest.directories) {
     text += "directory " + escaped(directory) + "\n";
   }
+  for (const std::string& file : manifest.madeFiles) text += "made " + escaped(file) + "\n";
   if (manifest.ended) {
     text += "ended " + std::to_string(manifest.exitCode) + " " + escaped(manifest.ending) + "\n";
   }
+  if (manifest.unchanged) text += "unchanged\n";
   if (!manifest.restored.empty()) text += "restored " + escaped(manifest.restored) + "\n";
   return text + "check " + sha256Of(text) + "\n";
 }
@@ -147,14 +155,27 @@ std::string decodeManifest(std::string_view text, Manifest& manifest) {
     body.remove_prefix(end == std::string_view::npos ? body.size() : end + 1);
     const std::string bad = "line " + std::to_string(lineNumber) + " is not understood";
     if (lineNumber == 1) {
-      if (line != kFirstLine) return "it is not a quelmark backup manifest of version 1";
+      if (line != kFirstLine) return "it is not a quelmark backup manifest of version 2";
+      continue;
+    }
+    if (line == "unchanged" && manifest.ended && !manifest.unchanged) {
+      manifest.unchanged = true;
       continue;
     }
     std::vector<std::string_view> words = fields(line, 2);
     if (words.size() != 2) return bad;
     std::string_view key = words[0];
     std::string_view rest = words[1];
-    if (key == "begun" && lineNumber == 2) {
+    if (key == "sequence" && lineNumber == 2) {
+      if (!readNumber(rest, manifest.sequence) || manifest.sequence == 0) return bad;
+    } else if (key == "folder" && lineNumber == 3) {
+      std::vector<std::string_view> f = fields(rest, 2);
+      auto id = f.size() == 2 ? unescaped(f[0]) : std::nullopt;
+      auto path = f.size() == 2 ? unescaped(f[1]) : std::nullopt;
+      if (!id || !path || id->empty() || path->empty() || path->front() != '/') return bad;
+      manifest.folderId = *id;
+      manifest.runFolder = *path;
+    } else if (key == "begun" && lineNumber == 4) {
       auto value = unescaped(rest);
       if (!value) return bad;
       manifest.begun = *value;
@@ -191,6 +212,10 @@ std::string decodeManifest(std::string_view text, Manifest& manifest) {
       auto path = unescaped(rest);
       if (!path || path->empty() || path->front() != '/') return bad;
       manifest.directories.push_back(*path);
+    } else if (key == "made") {
+      auto path = unescaped(rest);
+      if (!path || path->empty() || path->front() != '/') return bad;
+      manifest.madeFiles.push_back(*path);
     } else if (key == "ended" && !manifest.ended) {
       std::vector<std::string_view> f = fields(rest, 2);
       auto ending = f.size() == 2 ? unescaped(f[1]) : std::nullopt;
@@ -208,7 +233,9 @@ std::string decodeManifest(std::string_view text, Manifest& manifest) {
       return bad;
     }
   }
-  if (lineNumber < 2 || manifest.begun.empty()) return "it has no begun line";
+  if (manifest.sequence == 0) return "it has no sequence line";
+  if (manifest.runFolder.empty()) return "it has no folder line";
+  if (manifest.begun.empty()) return "it has no begun line";
   for (const ManifestFile& file : manifest.files) {
     if (file.before.sha256.empty()) return "the file " + file.dosName + " has no before line";
     if (manifest.ended != file.after.has_value()) {

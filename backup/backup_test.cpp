@@ -42,22 +42,28 @@ std::string digestOf(std::string_view text) {
 
 Manifest sampleManifest() {
   Manifest manifest;
+  manifest.sequence = 42;
+  manifest.runFolder = "/home/sysop/bbs run";
+  manifest.folderId = "2049:131074";
   manifest.begun = "2026-12-24 16:09:37 UTC";
   FileIdentity before{1088, std::string(64, 'a'), 0640, 1000, 100};
   FileIdentity after{1904, std::string(64, 'b'), 0, 0, 0};
   manifest.files.push_back({"MBASES.DAT", "/home/sysop/dos/c/RG/DATA/MBASES.DAT", before, after});
   manifest.files.push_back({"AREAFILE.GE", "/home/sysop/my gecho/100%\n\x7F\xE9", before, after});
   manifest.directories = {"/home/sysop/dos/c/RG/MSGS/GENERAL", "/home/sysop/a b"};
+  manifest.madeFiles = {"/home/sysop/dos/c/RG/MSGS/GENERAL/GENERAL.HDR"};
   manifest.ended = true;
   manifest.exitCode = 3;
   manifest.ending = "Error #3: Path not found at 1A2B:0042.";
+  manifest.unchanged = true;
   manifest.restored = "2026-12-24 17:00:00 UTC";
   return manifest;
 }
 
 std::string describeManifest(const Manifest& m) {
-  std::string out = m.begun + "|" + std::to_string(m.ended) + "|" + std::to_string(m.exitCode) +
-                    "|" + m.ending + "|" + m.restored;
+  std::string out = std::to_string(m.sequence) + "|" + m.runFolder + "|" + m.folderId + "|" +
+                    std::to_string(m.unchanged) + "|" + m.begun + "|" + std::to_string(m.ended) +
+                    "|" + std::to_string(m.exitCode) + "|" + m.ending + "|" + m.restored;
   for (const ManifestFile& f : m.files) {
     out += "|" + f.dosName + "," + f.hostPath + "," + std::to_string(f.before.size) + "," +
            f.before.sha256 + "," + std::to_string(f.before.mode) + "," +
@@ -65,6 +71,7 @@ std::string describeManifest(const Manifest& m) {
     if (f.after) out += "," + std::to_string(f.after->size) + "," + f.after->sha256;
   }
   for (const std::string& d : m.directories) out += "|" + d;
+  for (const std::string& f : m.madeFiles) out += "|made " + f;
   return out;
 }
 
@@ -75,6 +82,7 @@ TEST(ManifestTest, EveryFieldComesBackAsItWasWritten) {
       manifest.ended = false;
       manifest.ending.clear();
       manifest.exitCode = 0;
+      manifest.unchanged = false;
       manifest.directories.clear();
       for (ManifestFile& file : manifest.files) file.after.reset();
     }
@@ -113,21 +121,32 @@ TEST(ManifestTest, DamagedOrEditedManifestsAreRefused) {
                     text.find('\n', text.find("directory")) - text.find("directory") + 1);
          return text;
        }()},
-      {"another version", signedManifest("quelmark backup 2\nbegun x\n")},
-      {"no begun line", signedManifest("quelmark backup 1\n")},
+      {"another version", signedManifest("quelmark backup 1\nbegun x\n")},
+      {"no sequence", signedManifest("quelmark backup 2\nfolder 1:2 /r\nbegun x\n")},
+      {"no folder", signedManifest("quelmark backup 2\nsequence 1\nbegun x\n")},
+      {"no begun line", signedManifest("quelmark backup 2\nsequence 1\nfolder 1:2 /r\n")},
       {"a name that is no board file",
-       signedManifest("quelmark backup 1\nbegun x\nfile ../../etc/passwd /etc/passwd\n")},
-      {"a relative host path", signedManifest("quelmark backup 1\nbegun x\nfile MBASES.DAT a/b\n")},
+       signedManifest("quelmark backup 2\nsequence 1\nfolder 1:2 /r\nbegun x\nfile "
+                      "../../etc/passwd /etc/passwd\n")},
+      {"a relative host path",
+       signedManifest(
+           "quelmark backup 2\nsequence 1\nfolder 1:2 /r\nbegun x\nfile MBASES.DAT a/b\n")},
       {"a file without its before line",
-       signedManifest("quelmark backup 1\nbegun x\nfile MBASES.DAT /a\n")},
-      {"a hash that is not one", signedManifest("quelmark backup 1\nbegun x\nfile MBASES.DAT /a\n"
-                                                "before MBASES.DAT 10 xyz 0644 0 0\n")},
+       signedManifest(
+           "quelmark backup 2\nsequence 1\nfolder 1:2 /r\nbegun x\nfile MBASES.DAT /a\n")},
+      {"a hash that is not one",
+       signedManifest("quelmark backup 2\nsequence 1\nfolder 1:2 /r\nbegun x\nfile MBASES.DAT /a\n"
+                      "before MBASES.DAT 10 xyz 0644 0 0\n")},
       {"an ended run without an after line",
-       signedManifest("quelmark backup 1\nbegun x\nfile MBASES.DAT /a\nbefore MBASES.DAT 10 " +
+       signedManifest("quelmark backup 2\nsequence 1\nfolder 1:2 /r\nbegun x\nfile MBASES.DAT "
+                      "/a\nbefore MBASES.DAT 10 " +
                       sha + " 0644 0 0\nended 0 normal end\n")},
-      {"an exit code beyond 255", signedManifest("quelmark backup 1\nbegun x\nended 300 x\n")},
-      {"a bad escape", signedManifest("quelmark backup 1\nbegun x\ndirectory /a%0\n")},
-      {"an unknown line", signedManifest("quelmark backup 1\nbegun x\nremark hello\n")},
+      {"an exit code beyond 255",
+       signedManifest("quelmark backup 2\nsequence 1\nfolder 1:2 /r\nbegun x\nended 300 x\n")},
+      {"a bad escape",
+       signedManifest("quelmark backup 2\nsequence 1\nfolder 1:2 /r\nbegun x\ndirectory /a%0\n")},
+      {"an unknown line",
+       signedManifest("quelmark backup 2\nsequence 1\nfolder 1:2 /r\nbegun x\nremark hello\n")},
   };
   for (const auto& c : cases) {
     Manifest read;
@@ -177,7 +196,7 @@ std::vector<std::string> backupsIn(const FixtureFolder& folder) {
 Manifest manifestOf(const FixtureFolder& folder, const std::string& name) {
   Manifest manifest;
   int error = 0;
-  EXPECT_EQ(readManifest(folder.file("backups/" + name), manifest, error), "");
+  EXPECT_EQ(readManifest(folder.path(), name, manifest, error), "");
   return manifest;
 }
 
@@ -204,7 +223,7 @@ TEST(BackupRunTest, ARestorePutsBackEveryFileAndRemovesTheNewDirectories) {
       }
       const char* bbsFile = board.package == Package::renegade ? "MBASES.DAT" : "MSGAREA.DAT";
       EXPECT_EQ(kept, (std::set<std::string>{bbsFile, "AREAFILE.GE", "AREAFILE.GEX", "manifest",
-                                             "directories"}));
+                                             "journal"}));
       Manifest manifest = manifestOf(folder, names[0]);
       EXPECT_TRUE(manifest.ended);
       EXPECT_EQ(manifest.exitCode, stops ? 3 : 0);
@@ -357,8 +376,12 @@ TEST(BackupRunTest, OnlyTheNewestTenAreKeptAfterANormalEnd) {
   old.ended = true;
   old.ending = "normal end";
   std::vector<std::string> olds;
+  old.runFolder = "/elsewhere";
+  old.folderId = "1:1";
   for (int i = 0; i < 11; ++i) {
-    olds.push_back("20200101-0000" + std::string(i < 10 ? "0" : "") + std::to_string(i));
+    old.sequence = static_cast<std::uint64_t>(i + 1);
+    olds.push_back("0000" + std::string(i < 9 ? "0" : "") + std::to_string(i + 1) +
+                   "-20200101-000000");
     folder.write("backups/" + olds.back() + "/manifest", encodeManifest(old));
   }
   folder.write("backups/notes.txt", std::string("mine"));
@@ -401,7 +424,8 @@ TEST(BackupRunTest, BadBackupsGiveAClearMessageAndLeaveTheBoardAsItIs) {
        "damaged or edited"},
       {"a damaged manifest, then a run",
        [](const FixtureFolder& f, const std::string& name) {
-         f.write("backups/" + name + "/manifest", std::string("quelmark backup 1\nbegun x\n"));
+         f.write("backups/" + name + "/manifest",
+                 std::string("quelmark backup 2\nsequence 1\nfolder 1:2 /r\nbegun x\n"));
        },
        {},
        backupexit::kRefused,

@@ -246,8 +246,9 @@ std::string resultLine(const StopState& stop) {
 }
 
 // What a real run would do about its backup, and a warning where the
-// backups would keep it from starting.
-std::string backupLine(Run& run, std::vector<std::string>& warnings) {
+// backups would keep it from starting (the refusal in `refused`).
+std::string backupLine(Run& run, std::vector<std::string>& warnings,
+                       std::optional<Refusal>& refused) {
   BackupState probe;
   probe.runFolder = run.settings.paths.currentDir;
   if (std::optional<Refusal> refusal = checkBeforeRun(probe, true)) {
@@ -255,6 +256,7 @@ std::string backupLine(Run& run, std::vector<std::string>& warnings) {
     std::string message = refusal->message.substr(0, refusal->message.find('\n'));
     if (message.starts_with("quelmark: ")) message.erase(0, 10);
     warnings.push_back("a real run would not start: " + message);
+    refused = refusal;
   }
   if (!run.backup.files) return "Backup: none, the run would stop before it changed anything.";
   std::string names;
@@ -317,16 +319,23 @@ DryRunResult dryRun(Run& run) {
   } catch (const Stop&) {
     return broken();  // the only stop that leaves a producer
   }
-  const std::string backup = backupLine(run, warnings);
+  std::optional<Refusal> refused;
+  const std::string backup = backupLine(run, warnings, refused);
   out << "\n" << backup << "\n";
   if (!warnings.empty()) {
     out << "\nWarnings:\n";
     for (const std::string& warning : warnings) out << "  " << warning << "\n";
   }
-  out << "\n" << resultLine(run.stop) << "\n";
-  if (run.stop.code != 0 && failure) out << failureLine(*failure) << "\n";
   run.settings.paths.overlay = nullptr;
   run.outcomes = nullptr;
+  // The refusal comes before anything a real run would read.
+  if (refused) {
+    out << "\nThe run would not start, with exit code " << refused->exitCode << ":\n"
+        << refused->message;
+    return DryRunResult{out.str(), refused->exitCode};
+  }
+  out << "\n" << resultLine(run.stop) << "\n";
+  if (run.stop.code != 0 && failure) out << failureLine(*failure) << "\n";
   return DryRunResult{out.str(), run.stop.code & 0xFF};
 }
 

@@ -13,11 +13,6 @@
 
 namespace quelmark {
 
-// Copies the whole of an open file into another, empty one: a reflink
-// (FICLONE) where the file system shares blocks, else copy_file_range,
-// else plain reads and writes.
-int copyFileData(int from, int to);
-
 // Flushes a file or a folder, found by its path, to disk.
 int syncPath(const std::string& path);
 
@@ -47,13 +42,40 @@ struct FileIdentity {
 };
 
 // Reads the file through and gives its size, SHA-256, mode and owner.
+// Holes are hashed as the zeros they read as, without reading them.
 int identifyFile(const std::string& path, FileIdentity& identity);
+int identifyOpenFile(int fd, FileIdentity& identity);
 
-// Writes a new file `temporary` with the bytes of `source`, the mode and
-// owner of `as`, flushed: the first half of putting a file back, which
-// changes nothing that is there. A rename over the target is the second.
-int prepareReplacement(const std::string& source, const std::string& temporary,
-                       const FileIdentity& as);
+// Copies the whole of an open file into another, empty one, and gives the
+// source's identity: a reflink (FICLONE) where the file system shares
+// blocks, else only its data ranges (SEEK_DATA, SEEK_HOLE) and then its
+// length, so that a sparse file stays sparse. The source is read once,
+// for the copy and the hash together.
+int copyAndIdentify(int from, int to, FileIdentity& identity);
+
+// Makes the open file `to` hold the bytes of `from`, in place (its inode,
+// owner and links kept): the data ranges written, the holes punched or
+// zeroed, the length set, flushed. `written` gets what was copied.
+int overwriteInPlace(int from, int to, FileIdentity& written);
+
+// Writes a new file `name` in the open folder `dir` with the bytes of the
+// open file `source`, with `as`'s mode and (where `withOwner`) owner, and
+// flushes it: the first half of putting a file back, which changes nothing
+// that is there. A rename over the target is the second. `written` gets
+// what was copied. The new file is left open in `fd` (locked by the
+// caller), or -1 after a failure, when nothing is left behind.
+int prepareReplacement(int source, int dir, const std::string& name, const FileIdentity& as,
+                       bool withOwner, FileIdentity& written, int& fd);
+
+// Makes `name` in the open folder `dir` hold exactly `content`: written to
+// a new `name`.new (a link of that name is removed, never followed),
+// flushed, renamed over `name`, and the folder flushed.
+int writeFileAt(int dir, const std::string& name, std::string_view content);
+
+// A non-blocking exclusive lock on the whole of an open file, of the kind
+// the run's files take (an open file description lock): 0, EAGAIN while
+// another holds one, or the errno.
+int lockWholeFile(int fd);
 
 // A lock that a process holds on a folder while it works in it, released
 // when the process ends however it ends.

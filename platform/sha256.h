@@ -1,9 +1,9 @@
-// SHA-256 (FIPS 180-4), for telling whether a board file is still the one
-// a backup knows. No crypto library is needed for a checksum of our own.
+// SHA-256, for telling whether a board file is still the one a backup
+// knows; the digest is the one sha256sum prints. The system's libcrypto
+// does the work (with the processor's SHA instructions where it has them).
 #ifndef QUELMARK_PLATFORM_SHA256_H_
 #define QUELMARK_PLATFORM_SHA256_H_
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -15,16 +15,17 @@ namespace quelmark {
 class Sha256 {
  public:
   Sha256();
+  Sha256(const Sha256&) = delete;
+  Sha256& operator=(const Sha256&) = delete;
+  ~Sha256();
   void update(ConstBytes bytes);
+  // Hashes `count` zero bytes (a hole of a sparse file) without reading them.
+  void updateZeros(std::uint64_t count);
   // The digest as 64 lower-case hexadecimal digits; the hash is spent.
   std::string finishHex();
 
  private:
-  void compress(const std::uint8_t* block);
-  std::array<std::uint32_t, 8> state_;
-  std::array<std::uint8_t, 64> block_{};
-  std::size_t filled_ = 0;
-  std::uint64_t length_ = 0;
+  void* context_;  // EVP_MD_CTX
 };
 
 }  // namespace quelmark

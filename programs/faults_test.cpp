@@ -723,7 +723,7 @@ void expectTheWayBack(const FixtureFolder& folder, const Board& board, const Boa
   std::vector<std::string> names = backupNames(folder.path(), error);
   Manifest manifest;
   if (names.empty() ||
-      (readManifest(folder.file("backups/" + names.back()), manifest, error), error == ENOENT)) {
+      (readManifest(folder.path(), names.back(), manifest, error), error == ENOENT)) {
     EXPECT_TRUE(readFiles(folder, board.package) == before) << "changed without a backup";
     return;
   }

@@ -157,7 +157,8 @@ int main(int argc, char** argv) {
   if (options.restore) {
     std::optional<std::string> name;
     if (!options.restoreName.empty()) name = options.restoreName;
-    return printCommand(restoreBackup(run->backup.runFolder, name, options.force));
+    BoardNow board = boardNowOf(run->settings, run->bbs, run->gecho);
+    return printCommand(restoreBackup(run->backup.runFolder, board, name, options.force));
   }
   watchBreak(run->screen, installBreakHandler());
   if (options.dryRun) {

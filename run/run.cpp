@@ -91,6 +91,7 @@ void processBaseLine(Run& run, const Text& line) {
   outcome.tosserKind = choices.tosserKind;
   outcome.insertPosition = choices.insertPosition;
   if (choices.bbsKind == BbsKind::renegade) outcome.qwkConference = templateQwkNumber(bbs);
+  noteBaseInHand(run.backup, run.basesDone + 1, fields.tag.view());
   outcome.bbsRecord = insertBbsRecord(bbs, choices.bbsKind, choices.insertPosition);
   run.wait(kBasePause);
 
