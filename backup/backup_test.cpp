@@ -509,6 +509,206 @@ TEST(BackupRunTest, NoBackupMakesNoneAndADryRunNamesTheOneARunWouldMake) {
   EXPECT_TRUE(folder.isDirectory(directoryOf(0)));
 }
 
+// --- Hostile backup folders ---------------------------------------------------------
+
+// Rewrites a backup's manifest as a careful forger would, check line and all.
+void forge(const FixtureFolder& folder, const std::string& name,
+           const std::function<void(Manifest&)>& change) {
+  Manifest manifest = manifestOf(folder, name);
+  change(manifest);
+  folder.write("backups/" + name + "/manifest", encodeManifest(manifest));
+}
+
+ManifestFile& fileIn(Manifest& manifest, const std::string& dosName) {
+  for (ManifestFile& file : manifest.files) {
+    if (file.dosName == dosName) return file;
+  }
+  throw std::runtime_error("no " + dosName + " in the manifest");
+}
+
+struct HostileCase {
+  const char* label;
+  // After a finished run of the small Renegade board; `host` is a folder
+  // elsewhere on the host, with a file "target" and an empty folder "empty".
+  std::function<void(const FixtureFolder& run, const std::string& name, const FixtureFolder& host)>
+      spoil;
+  const char* says;
+};
+
+TEST(BackupHostileTest, EveryForgedOrLinkedFolderIsRefusedAndNothingAnywhereChanges) {
+  auto relink = [](const std::string& path, const std::string& to) {
+    fs::rename(path, to);
+    fs::create_symlink(to, path);
+  };
+  const HostileCase cases[] = {
+      {"a file outside the board that exists",
+       [](const FixtureFolder& f, const std::string& name, const FixtureFolder& host) {
+         forge(f, name, [&](Manifest& m) {
+           fileIn(m, "MBASES.DAT").hostPath = fs::canonical(host.file("target")).string();
+         });
+       },
+       "this folder's settings name"},
+      {"a file outside the board that does not exist",
+       [](const FixtureFolder& f, const std::string& name, const FixtureFolder& host) {
+         forge(f, name, [&](Manifest& m) {
+           fileIn(m, "MBASES.DAT").hostPath = fs::canonical(host.path()).string() + "/new";
+         });
+       },
+       "this folder's settings name"},
+      {"another run folder's backup",
+       [](const FixtureFolder& f, const std::string& name, const FixtureFolder& host) {
+         forge(f, name, [&](Manifest& m) {
+           m.runFolder = host.path();
+           m.folderId = folderIdOf(host.path());
+         });
+       },
+       "was made in the run folder"},
+      {"a set-user-ID mode",
+       [](const FixtureFolder& f, const std::string& name, const FixtureFolder&) {
+         forge(f, name, [](Manifest& m) { fileIn(m, "MBASES.DAT").before.mode = 04755; });
+       },
+       "set-user-ID"},
+      {"a set-group-ID mode",
+       [](const FixtureFolder& f, const std::string& name, const FixtureFolder&) {
+         forge(f, name, [](Manifest& m) { fileIn(m, "AREAFILE.GE").before.mode = 02644; });
+       },
+       "set-group-ID"},
+      {"another owner",
+       [](const FixtureFolder& f, const std::string& name, const FixtureFolder&) {
+         forge(f, name, [](Manifest& m) { fileIn(m, "MBASES.DAT").before.owner = 12345; });
+       },
+       "never gives a file away"},
+      {"a directory outside the board",
+       [](const FixtureFolder& f, const std::string& name, const FixtureFolder& host) {
+         forge(f, name, [&](Manifest& m) {
+           m.directories.push_back(fs::canonical(host.file("empty")).string());
+         });
+       },
+       "outside the board's drives"},
+      {"a directory that climbs out with ..",
+       [](const FixtureFolder& f, const std::string& name, const FixtureFolder& host) {
+         forge(f, name, [&](Manifest& m) {
+           m.directories.push_back(fs::canonical(f.path()).string() + "/../" +
+                                   fs::path(host.path()).filename().string() + "/empty");
+         });
+       },
+       "outside the board's drives"},
+      {"backups/ a link",
+       [&](const FixtureFolder& f, const std::string&, const FixtureFolder&) {
+         relink(f.file("backups"), f.file("elsewhere"));
+       },
+       "is a symbolic link"},
+      {"a backup folder a link",
+       [&](const FixtureFolder& f, const std::string& name, const FixtureFolder&) {
+         relink(f.file("backups/" + name), f.file("elsewhere"));
+       },
+       "is a symbolic link"},
+      {"the manifest a link",
+       [&](const FixtureFolder& f, const std::string& name, const FixtureFolder&) {
+         relink(f.file("backups/" + name + "/manifest"), f.file("elsewhere"));
+       },
+       "is a symbolic link"},
+      {"a copy a link to a file elsewhere",
+       [](const FixtureFolder& f, const std::string& name, const FixtureFolder& host) {
+         fs::remove(f.file("backups/" + name + "/MBASES.DAT"));
+         fs::create_symlink(host.file("target"), f.file("backups/" + name + "/MBASES.DAT"));
+       },
+       "symbolic link"},
+      {"a manifest others may write",
+       [](const FixtureFolder& f, const std::string& name, const FixtureFolder&) {
+         chmod(f.file("backups/" + name + "/manifest").c_str(), 0666);
+       },
+       "may be written by other users"},
+      {"backups/ others may write",
+       [](const FixtureFolder& f, const std::string&, const FixtureFolder&) {
+         chmod(f.file("backups").c_str(), 0777);
+       },
+       "may be written by other users"},
+      {"a repeated sequence number",
+       [](const FixtureFolder& f, const std::string& name, const FixtureFolder&) {
+         fs::copy(f.file("backups/" + name), f.file("backups/" + name.substr(0, 7) + "20991231-235959"));
+       },
+       "have the same sequence number"},
+      {"a folder without a number",
+       [](const FixtureFolder& f, const std::string& name, const FixtureFolder&) {
+         fs::copy(f.file("backups/" + name), f.file("backups/" + name.substr(7)));
+       },
+       "has no sequence number"},
+  };
+  for (const HostileCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    FixtureFolder folder;
+    FixtureFolder host;
+    host.write("target", std::string("the host's own file"));
+    host.makeDirectory("empty");
+    writeSmallBoard(folder, kBoards[0]);
+    ASSERT_EQ(runQuelmark(folder.path(), withArgs({"--no-pause"})).exitCode, 0);
+    c.spoil(folder, backupsIn(folder).back(), host);
+    const auto board = folder.snapshot();
+    const auto elsewhere = host.snapshot();
+    auto result = runQuelmark(folder.path(), withArgs({"--restore", "--force"}));
+    EXPECT_EQ(result.exitCode, backupexit::kFailed) << result.out << result.err;
+    EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
+    EXPECT_EQ(differences(folder.snapshot(), board), "");
+    EXPECT_EQ(differences(host.snapshot(), elsewhere), "");
+    EXPECT_TRUE(host.isDirectory("empty"));
+  }
+}
+
+// A link where the manifest's new version is written is taken away, never
+// written through.
+TEST(BackupHostileTest, ALinkedManifestNewIsNeverWrittenThrough) {
+  FixtureFolder folder;
+  FixtureFolder host;
+  host.write("target", std::string("the host's own file"));
+  writeSmallBoard(folder, kBoards[0]);
+  const auto before = boardOf(folder);
+  ASSERT_EQ(runQuelmark(folder.path(), withArgs({"--no-pause"})).exitCode, 0);
+  const std::string name = backupsIn(folder).back();
+  fs::create_symlink(host.file("target"), folder.file("backups/" + name + "/manifest.new"));
+  auto restore = runQuelmark(folder.path(), withArgs({"--restore"}));
+  EXPECT_EQ(restore.exitCode, 0) << restore.err;
+  EXPECT_EQ(host.read("target"), "the host's own file");
+  EXPECT_EQ(differences(boardOf(folder), before), "");
+}
+
+// A copy of the run folder, board and all or with the live board's paths:
+// its backups are of the other folder.
+TEST(BackupHostileTest, ACopiedRunFolderRestoresNothing) {
+  for (bool boardToo : {true, false}) {
+    SCOPED_TRACE(boardToo ? "the board copied along" : "the settings naming the live board");
+    FixtureFolder live;
+    writeSmallBoard(live, kBoards[0]);
+    ASSERT_EQ(runQuelmark(live.path(), withArgs({"--no-pause"})).exitCode, 0);
+    FixtureFolder copy;
+    fs::copy(live.path(), copy.path(),
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    if (!boardToo) {
+      // The copy's settings name the live board by host paths.
+      std::string ini = copy.read("quelmark.ini");
+      const std::string root = fs::canonical(live.path()).string();
+      for (const char* key : {"BBSPATH=bbs", "TOSSERPATH=gecho", "ECHOMAILPATH=msgs\\"}) {
+        std::string k = key;
+        std::size_t at = ini.find(k);
+        if (at == std::string::npos) continue;
+        std::size_t eq = k.find('=');
+        ini.replace(at, k.size(), k.substr(0, eq + 1) + root + "/" + k.substr(eq + 1));
+      }
+      copy.write("quelmark.ini", ini);
+    }
+    const auto liveBoard = live.snapshot();
+    const auto copied = copy.snapshot();
+    auto restore = runQuelmark(copy.path(), withArgs({"--restore", "--force"}));
+    EXPECT_EQ(restore.exitCode, backupexit::kFailed) << restore.out << restore.err;
+    EXPECT_NE(restore.err.find(fs::canonical(live.path()).string()), std::string::npos)
+        << restore.err;
+    EXPECT_NE(restore.err.find(fs::canonical(copy.path()).string()), std::string::npos)
+        << restore.err;
+    EXPECT_EQ(differences(live.snapshot(), liveBoard), "");
+    EXPECT_EQ(differences(copy.snapshot(), copied), "");
+  }
+}
+
 // --- The order of the system calls ---------------------------------------------
 
 std::string programOnPath(const char* name) {
