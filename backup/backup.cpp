@@ -150,6 +150,17 @@ int copyInto(const std::string& from, int folder, const std::string& name, FileI
   return error;
 }
 
+// A path the run made, from the root as the settings reach it: links on
+// the way kept, so that it lies under the drive or the folder it was made in.
+std::string pathFromRoot(const std::string& path) {
+  if (path.starts_with("/")) return path;
+  char here[4096];
+  if (getcwd(here, sizeof here) == nullptr) return absolutePath(path);
+  std::string rest = path;
+  while (rest.starts_with("./")) rest.erase(0, 2);
+  return std::string(here) + (here[1] == '\0' ? "" : "/") + rest;
+}
+
 std::string endingOf(const StopState& stop) {
   if (stop.code == 0) return "normal end";
   if (!stop.address) return "broken off with Ctrl-C, SIGTERM or SIGHUP";
@@ -525,19 +536,19 @@ void beginBackup(BackupState& state) {
 }
 
 void noteNewDirectory(BackupState& state, const std::string& hostPath) {
-  writeNote(state, escapedLine("directory", absolutePath(hostPath)));
+  writeNote(state, escapedLine("directory", pathFromRoot(hostPath)));
 }
 
 void noteNewFile(BackupState& state, const std::string& hostPath) {
-  writeNote(state, escapedLine("file", absolutePath(hostPath)));
+  writeNote(state, escapedLine("file", pathFromRoot(hostPath)));
 }
 
 void noteDirectoryMade(BackupState& state, const std::string& hostPath) {
-  if (!state.name.empty()) state.manifest.directories.push_back(absolutePath(hostPath));
+  if (!state.name.empty()) state.manifest.directories.push_back(pathFromRoot(hostPath));
 }
 
 void noteFileMade(BackupState& state, const std::string& hostPath) {
-  if (!state.name.empty()) state.manifest.madeFiles.push_back(absolutePath(hostPath));
+  if (!state.name.empty()) state.manifest.madeFiles.push_back(pathFromRoot(hostPath));
 }
 
 void noteBaseInHand(BackupState& state, std::uint64_t number, std::string_view tag) {

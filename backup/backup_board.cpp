@@ -25,6 +25,7 @@ BoardNow boardNowOf(Settings& settings, BbsState& bbs, GechoState& gecho) {
   for (const std::optional<std::string>& drive : settings.paths.drives) {
     if (!drive) continue;
     std::string root = drive->starts_with("/") ? *drive : settings.paths.currentDir + "/" + *drive;
+    board.drives.push_back(root);
     board.drives.push_back(absolutePath(root));
   }
   return board;

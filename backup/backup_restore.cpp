@@ -83,14 +83,6 @@ bool lexicallyUnder(const std::string& path, const std::vector<std::string>& roo
   return false;
 }
 
-// The same, with every link on the way to it resolved now.
-bool reallyUnder(const std::string& path, const std::vector<std::string>& roots) {
-  std::string parent = parentOf(path);
-  std::string resolved = absolutePath(parent);
-  if (resolved != parent && !lexicallyUnder(resolved + "/x", roots)) return false;
-  return lexicallyUnder(resolved + path.substr(parent.size()), roots);
-}
-
 // The directories and files a run made: from its manifest once it ended,
 // else from the note it made before each.
 void madeBy(const BackupsFolder& backups, const Loaded& backup, std::vector<std::string>& dirs,
@@ -562,7 +554,7 @@ BackupCommand restoreBackup(const std::string& runFolder, const BoardNow& board,
     madeBy(backups, backup, directories, files);
     for (auto it = files.rbegin(); it != files.rend(); ++it) {
       struct stat st {};
-      if (!reallyUnder(*it, roots) || ::lstat(it->c_str(), &st) != 0) continue;
+      if (!lexicallyUnder(*it, roots) || ::lstat(it->c_str(), &st) != 0) continue;
       if (S_ISREG(st.st_mode) && st.st_size == 0) {
         ::unlink(it->c_str());
       } else {
@@ -570,8 +562,8 @@ BackupCommand restoreBackup(const std::string& runFolder, const BoardNow& board,
       }
     }
     for (auto it = directories.rbegin(); it != directories.rend(); ++it) {
-      if (!reallyUnder(*it, roots)) {
-        report += "  kept the directory " + shownSafely(*it) + ": a link leads out of the board\n";
+      if (!lexicallyUnder(*it, roots)) {
+        report += "  kept the directory " + shownSafely(*it) + ": outside the board\n";
       } else if (::rmdir(it->c_str()) == 0) {
         ++removed;
       } else if (errno != ENOENT) {

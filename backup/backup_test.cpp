@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -626,7 +627,8 @@ TEST(BackupHostileTest, EveryForgedOrLinkedFolderIsRefusedAndNothingAnywhereChan
        "may be written by other users"},
       {"a repeated sequence number",
        [](const FixtureFolder& f, const std::string& name, const FixtureFolder&) {
-         fs::copy(f.file("backups/" + name), f.file("backups/" + name.substr(0, 7) + "20991231-235959"));
+         fs::copy(f.file("backups/" + name),
+                  f.file("backups/" + name.substr(0, 7) + "20991231-235959"));
        },
        "have the same sequence number"},
       {"a folder without a number",
@@ -707,6 +709,119 @@ TEST(BackupHostileTest, ACopiedRunFolderRestoresNothing) {
     EXPECT_EQ(differences(live.snapshot(), liveBoard), "");
     EXPECT_EQ(differences(copy.snapshot(), copied), "");
   }
+}
+
+// --- Two folders, one board ---------------------------------------------------------
+
+// A second run folder on the same board: its own settings and list, the
+// board's folders reached through links.
+void writeSecondFolder(const FixtureFolder& second, const FixtureFolder& first) {
+  second.write("quelmark.ini", first.read("quelmark.ini"));
+  second.write("base.lst", std::string("OTHER OTHER A base of the other folder\r\n"));
+  for (const char* entry : {"BBS", "GECHO", "MSGS"}) {
+    fs::create_symlink(fs::canonical(first.file(entry)), second.file(entry));
+  }
+}
+
+// The real program started in the background, paced as a sysop runs it.
+pid_t startQuelmark(const std::string& directory) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    testing::defaultSignals();
+    int null = ::open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    if (chdir(directory.c_str()) == 0) execl(QUELMARK_BINARY, QUELMARK_BINARY, nullptr);
+    _exit(127);
+  }
+  return pid;
+}
+
+int waitFor(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(BackupLockTest, ARunAndARestoreFromAnotherFolderNeverMeetOnTheBoard) {
+  FixtureFolder first;
+  FixtureFolder second;
+  writeSmallBoard(first, kBoards[0]);
+  writeSecondFolder(second, first);
+  const auto untouched = boardOf(first);
+  ASSERT_EQ(runQuelmark(second.path(), withArgs({"--no-pause"})).exitCode, 0);
+  const auto afterSecond = boardOf(first);
+  ASSERT_NE(differences(afterSecond, untouched), "");
+
+  // A run in the first folder holds the board while the second restores.
+  pid_t run = startQuelmark(first.path());
+  for (int i = 0; i < 500 && backupsIn(first).empty(); ++i) usleep(10000);
+  ASSERT_FALSE(backupsIn(first).empty()) << "the run did not begin";
+  for (bool force : {false, true}) {
+    auto restore =
+        runQuelmark(second.path(), withArgs(force ? std::vector<std::string>{"--restore", "--force"}
+                                                  : std::vector<std::string>{"--restore"}));
+    EXPECT_EQ(restore.exitCode, backupexit::kFailed) << restore.out << restore.err;
+    EXPECT_NE(restore.err.find("MBASES.DAT"), std::string::npos) << restore.err;
+    EXPECT_NE(restore.err.find("is in use"), std::string::npos) << restore.err;
+  }
+  ASSERT_EQ(waitFor(run), 0);
+  // The board is what that run alone made of it: undoing it gives back the
+  // state the second folder's run left.
+  ASSERT_EQ(runQuelmark(first.path(), withArgs({"--restore"})).exitCode, 0);
+  EXPECT_EQ(differences(boardOf(first), afterSecond), "");
+
+  // A restore holding the board (its lock, as it takes it) keeps a run out.
+  int held = ::open(first.file(dataFileOf(Package::renegade)).c_str(), O_RDWR);
+  ASSERT_EQ(lockWholeFile(held), 0);
+  auto refused = runQuelmark(first.path(), withArgs({"--no-pause"}));
+  EXPECT_EQ(refused.exitCode, 7) << refused.out << refused.err;
+  EXPECT_NE(refused.out.find("MBASES.DAT"), std::string::npos) << refused.out;
+  ::close(held);
+  EXPECT_EQ(differences(boardOf(first), afterSecond), "");
+  // And the second folder's backup still goes back, once nothing holds the board.
+  auto restore = runQuelmark(second.path(), withArgs({"--restore"}));
+  EXPECT_EQ(restore.exitCode, 0) << restore.err;
+  EXPECT_EQ(differences(boardOf(first), untouched), "");
+}
+
+// --- Order without a clock -------------------------------------------------------------
+
+TEST(BackupOrderTest, ABackupNamedInTheFutureChangesNoChoice) {
+  FixtureFolder folder;
+  writeSmallBoard(folder, kBoards[0]);
+  const auto before = boardOf(folder);
+  ASSERT_EQ(runQuelmark(folder.path(), withArgs({"--no-pause"})).exitCode, 0);
+  const std::string first = backupsIn(folder).back();
+  // The clock set back: the next backup's stamp is years before the first's.
+  const std::string future = first.substr(0, 7) + "20991231-235959";
+  fs::rename(folder.file("backups/" + first), folder.file("backups/" + future));
+  folder.write("base.lst", std::string("LATER LATER A later base\r\n"));
+  ASSERT_EQ(runQuelmark(folder.path(), withArgs({"--no-pause"})).exitCode, 0);
+  std::vector<std::string> names = backupsIn(folder);
+  ASSERT_EQ(names.size(), 2u) << "retention kept the newest run";
+  EXPECT_EQ(names[0], future);
+  EXPECT_TRUE(names[1].starts_with("000002-")) << names[1];
+
+  // The newest by sequence is interrupted: the next run sees it.
+  Manifest saved = manifestOf(folder, names[1]);
+  interrupt(folder, names[1]);
+  auto refused = runQuelmark(folder.path(), withArgs({"--no-pause"}));
+  EXPECT_EQ(refused.exitCode, backupexit::kRefused) << refused.err;
+  EXPECT_NE(refused.err.find(names[1]), std::string::npos) << refused.err;
+  folder.write("backups/" + names[1] + "/manifest", encodeManifest(saved));
+
+  // --restore takes the newest by sequence first.
+  auto restore = runQuelmark(folder.path(), withArgs({"--restore"}));
+  EXPECT_EQ(restore.exitCode, 0) << restore.err;
+  EXPECT_NE(restore.out.find("Restored backup " + names[1]), std::string::npos) << restore.out;
+  EXPECT_TRUE(manifestOf(folder, names[0]).restored.empty());
+  auto again = runQuelmark(folder.path(), withArgs({"--restore"}));
+  EXPECT_EQ(again.exitCode, 0) << again.err;
+  auto expected = before;
+  expected["base.lst"] = folder.read("base.lst");
+  EXPECT_EQ(differences(boardOf(folder), expected), "");
 }
 
 // --- The order of the system calls ---------------------------------------------
