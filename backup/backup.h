@@ -181,7 +181,7 @@ struct BoardNow {
   std::string problem;              // why the settings name no board, or ""
 };
 // Resolves the settings as a run does, opening nothing for writing.
-BoardNow boardNowOf(Settings& settings, BbsState& bbs, GechoState& gecho);
+BoardNow boardNowOf(Settings& settings);
 // The newest backup not restored, or `name` and every later one; an
 // interrupted restore is finished first.
 BackupCommand restoreBackup(const std::string& runFolder, const BoardNow& board,

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "backup/backup.h"
@@ -266,6 +267,22 @@ BackupCommand listBackups(const std::string& runFolder) {
     result.out += "A restore was interrupted; quelmark --restore finishes it.\n";
   }
   return result;
+}
+
+BoardNow boardNowOf(Settings& settings) {
+  BoardNow now;
+  try {
+    readSettingsFile(settings);
+    Board board = boardOf(settings);
+    auto bbs = std::make_unique<BbsState>();
+    now.files = boardFilePaths(board, *bbs, settings);
+  } catch (const Stop& stop) {
+    StopState state;
+    recordStop(state, stop);
+    now.problem = errorReportLine(state);
+  }
+  now.drives = driveFolders(settings);
+  return now;
 }
 
 BackupCommand restoreBackup(const std::string& runFolder, const BoardNow& board,

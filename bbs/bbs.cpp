@@ -28,6 +28,8 @@ void openMessageFile(DataFile& file, const PathMap& paths, const Text& directory
   requireWholeRecords(file.size(), recordSize, name);
 }
 
+}  // namespace
+
 // The open and the read of record 0 are tested together: a file that
 // cannot be opened and one shorter than a record are both "Error reading".
 void loadIniquityConfig(BbsState& bbs, const Settings& settings) {
@@ -43,8 +45,6 @@ void loadIniquityConfig(BbsState& bbs, const Settings& settings) {
   if (config.readAt(0, bbs.iniquityConfig.bytes) != IniquityConfig::kSize) fatalReadError(kName);
   config.close();
 }
-
-}  // namespace
 
 void loadRenegadeConfig(BbsState& bbs, const Settings& settings) {
   constexpr const char* kName = kRenegadeConfigName;

@@ -43,6 +43,10 @@ Text buildMessagePath(const Text& echomailPath, const Text& fileName);
 // the layout its length tells, with its data directory and message root.
 void loadRenegadeConfig(BbsState& bbs, const Settings& settings);
 
+// With INIQUITY: reads record 0 of iniquity.dat under bbsPath, with its
+// data directory (done by openBbsFiles).
+void loadIniquityConfig(BbsState& bbs, const Settings& settings);
+
 // Step 8 of the run: opens the message base file of the BBS kind
 // (iniquity.dat first for INIQUITY). Gives the records it holds, 0 for
 // BbsKind::none.

@@ -3,7 +3,9 @@
 #include <memory>
 
 #include "bbs/listing.h"
+#include "platform/durable.h"
 #include "platform/overlay.h"
+#include "platform/paths.h"
 #include "text/helpers.h"
 #include "tosser/listing.h"
 
@@ -118,6 +120,49 @@ std::vector<BoardFile> openBoardFilesOf(const Board& board, const BbsState& bbs,
       break;
   }
   return files;
+}
+
+namespace {
+
+BoardFile namedFile(const Settings& settings, const Text& directory, const char* name) {
+  HostPath host = resolvePath(settings.paths, addTrailingBackslash(directory) + name);
+  if (host.error != 0) raiseStop(host.error);
+  return {name, absolutePath(host.path)};
+}
+
+}  // namespace
+
+std::vector<BoardFile> boardFilePaths(Board& board, BbsState& bbs, const Settings& settings) {
+  std::vector<BoardFile> files;
+  readBbsConfiguration(board, bbs, settings);
+  if (board.bbsKind == BbsKind::renegade) {
+    files.push_back(namedFile(settings, bbs.renegadeDataDirectory, kMessageBasesName));
+  }
+  if (board.bbsKind == BbsKind::iniquity) {
+    loadIniquityConfig(bbs, settings);
+    files.push_back(namedFile(settings, bbs.iniquityConfig.dataDirectory(), kMessageAreasName));
+  }
+  switch (board.tosserKind) {
+    case TosserKind::none:
+      break;
+    case TosserKind::gecho:
+      files.push_back(namedFile(settings, board.tosserPath, kGechoAreaFileName));
+      files.push_back(namedFile(settings, board.tosserPath, kGechoIndexName));
+      break;
+  }
+  return files;
+}
+
+std::vector<std::string> driveFolders(const Settings& settings) {
+  std::vector<std::string> folders;
+  for (const std::optional<std::string>& drive : settings.paths.drives) {
+    if (!drive) continue;
+    std::string folder =
+        drive->starts_with("/") ? *drive : settings.paths.currentDir + "/" + *drive;
+    folders.push_back(folder);
+    folders.push_back(absolutePath(folder));
+  }
+  return folders;
 }
 
 void scanTakenNames(const Board& board, const BbsState& bbs, const GechoState& gecho,

@@ -81,6 +81,15 @@ const char* tosserAreaFileName(TosserKind kind);
 // at each insertion. Without a BBS file the position is not used.
 std::int32_t firstInsertPosition(const Board& board, std::int32_t asked);
 
+// Where each file a run writes lies on the host as the settings and the BBS
+// configuration name it now, whether it exists or not and whoever holds it:
+// the only files a restore may write. Reads the BBS configuration; stops as
+// the run's steps do where it cannot be read.
+std::vector<BoardFile> boardFilePaths(Board& board, BbsState& bbs, const Settings& settings);
+// The host folders of the mapped drives, as the settings give them and
+// with their links resolved: where the things a run makes lie.
+std::vector<std::string> driveFolders(const Settings& settings);
+
 // The files of the board that are open in `bbs` and `gecho`.
 std::vector<BoardFile> openBoardFilesOf(const Board& board, const BbsState& bbs,
                                         const GechoState& gecho);

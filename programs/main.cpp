@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
   if (options.restore) {
     std::optional<std::string> name;
     if (!options.restoreName.empty()) name = options.restoreName;
-    BoardNow board = boardNowOf(run->settings, run->bbs, run->gecho);
+    BoardNow board = boardNowOf(run->settings);
     return printCommand(restoreBackup(run->backup.runFolder, board, name, options.force));
   }
   watchBreak(run->screen, installBreakHandler());
