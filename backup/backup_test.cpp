@@ -711,6 +711,85 @@ TEST(BackupHostileTest, ACopiedRunFolderRestoresNothing) {
   }
 }
 
+// --- The dry run tells the real run's refusals ---------------------------------------
+
+TEST(BackupRunTest, TheDryRunEndsWithTheCodeOfTheRealRunsRefusal) {
+  const struct {
+    const char* label;
+    std::function<void(const FixtureFolder&, const std::string& name)> spoil;
+    int code;
+  } cases[] = {
+      {"an interrupted run",
+       [](const FixtureFolder& f, const std::string& name) { interrupt(f, name); },
+       backupexit::kRefused},
+      {"an interrupted restore",
+       [](const FixtureFolder& f, const std::string& name) {
+         f.write("backups/restoring", "quelmark restore 1\nbackup " + name + "\nend\n");
+       },
+       backupexit::kRefused},
+      {"backups a file",
+       [](const FixtureFolder& f, const std::string&) {
+         fs::remove_all(f.file("backups"));
+         f.write("backups", std::string("a file"));
+       },
+       backupexit::kFailed},
+      {"a repeated sequence number",
+       [](const FixtureFolder& f, const std::string& name) {
+         fs::copy(f.file("backups/" + name),
+                  f.file("backups/" + name.substr(0, 7) + "20991231-235959"));
+       },
+       backupexit::kFailed},
+      {"backups/ others may write",
+       [](const FixtureFolder& f, const std::string&) { chmod(f.file("backups").c_str(), 0777); },
+       backupexit::kFailed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    FixtureFolder folder;
+    writeSmallBoard(folder, kBoards[0]);
+    ASSERT_EQ(runQuelmark(folder.path(), withArgs({"--no-pause"})).exitCode, 0);
+    c.spoil(folder, backupsIn(folder).back());
+    const auto board = folder.snapshot();
+    auto dry = runQuelmark(folder.path(), withArgs({"--dry-run"}));
+    auto real = runQuelmark(folder.path(), withArgs({"--no-pause"}));
+    EXPECT_EQ(real.exitCode, c.code) << real.err;
+    EXPECT_EQ(dry.exitCode, real.exitCode) << dry.out;
+    EXPECT_NE(dry.out.find("The run would not start, with exit code " + std::to_string(c.code)),
+              std::string::npos)
+        << dry.out;
+    // The why, as the real run gives it.
+    EXPECT_NE(dry.out.find(real.err.substr(0, real.err.find('\n'))), std::string::npos)
+        << dry.out << "\n"
+        << real.err;
+    EXPECT_EQ(differences(folder.snapshot(), board), "");
+  }
+  // A run in progress in the folder.
+  FixtureFolder folder;
+  writeSmallBoard(folder, kBoards[0]);
+  int held = ::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+  auto dry = runQuelmark(folder.path(), withArgs({"--dry-run"}));
+  auto real = runQuelmark(folder.path(), withArgs({"--no-pause"}));
+  ::close(held);
+  EXPECT_EQ(real.exitCode, backupexit::kRefused);
+  EXPECT_EQ(dry.exitCode, backupexit::kRefused) << dry.out;
+}
+
+// After a kill the message tells which base was in hand and what that may
+// have left.
+TEST(BackupRunTest, AfterAKillTheMessageTellsTheBaseInHandAndRecommendsARestore) {
+  FixtureFolder folder;
+  writeSmallBoard(folder, kBoards[0]);
+  ASSERT_EQ(runQuelmark(folder.path(), withArgs({"--no-pause"})).exitCode, 0);
+  const std::string name = backupsIn(folder).back();
+  interrupt(folder, name);
+  auto refused = runQuelmark(folder.path(), withArgs({"--no-pause"}));
+  EXPECT_EQ(refused.exitCode, backupexit::kRefused);
+  for (const char* part : {"base 3 (AREA002)", "on the board twice", "quelmark --restore"}) {
+    EXPECT_NE(refused.err.find(part), std::string::npos) << part << "\n" << refused.err;
+  }
+}
+
 // --- Two folders, one board ---------------------------------------------------------
 
 // A second run folder on the same board: its own settings and list, the
