@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -790,6 +792,68 @@ TEST(BackupRunTest, AfterAKillTheMessageTellsTheBaseInHandAndRecommendsARestore)
   }
 }
 
+// --- A restore cut off ---------------------------------------------------------------
+
+pid_t startProgram(const std::string& directory, const std::vector<std::string>& args);
+int waitFor(pid_t pid);
+
+// Temporaries a restore leaves beside the board files, if any.
+std::vector<std::string> temporariesIn(const FixtureFolder& folder) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(folder.path())) {
+    std::string name = entry.path().filename().string();
+    if (name.ends_with(".quelmark-restore")) found.push_back(entry.path().string());
+  }
+  return found;
+}
+
+TEST(BackupKillTest, ARestoreKilledAnywhereIsFinishedByTheNextCommand) {
+  constexpr int kMoments = 50;
+  const Board board{Package::renegade, 20000, 3};
+  // How long a whole restore takes here, to spread the kills over.
+  auto measure = [&] {
+    FixtureFolder folder;
+    writeBoard(folder, board, oldRecords(board.oldRecords, recordSizeOf(board.package)));
+    EXPECT_EQ(runQuelmark(folder.path(), withArgs({"--no-pause"})).exitCode, 0);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(runQuelmark(folder.path(), withArgs({"--restore"})).exitCode, 0);
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                 start)
+        .count();
+  };
+  const long long whole = measure();
+  int finished = 0;
+  for (int moment = 0; moment < kMoments; ++moment) {
+    SCOPED_TRACE("killed after " + std::to_string(moment) + "/" + std::to_string(kMoments));
+    FixtureFolder folder;
+    writeBoard(folder, board, oldRecords(board.oldRecords, recordSizeOf(board.package)));
+    const auto before = boardOf(folder);
+    ASSERT_EQ(runQuelmark(folder.path(), withArgs({"--no-pause"})).exitCode, 0);
+    pid_t restore = startProgram(folder.path(), {"--restore"});
+    usleep(static_cast<useconds_t>(whole * moment / kMoments));
+    kill(restore, SIGKILL);
+    waitFor(restore);
+    const bool cut = folder.exists("backups/restoring");
+    if (cut) {
+      ++finished;
+      // A run meets the half restore and leaves it alone.
+      auto run = runQuelmark(folder.path(), withArgs({"--no-pause"}));
+      EXPECT_EQ(run.exitCode, backupexit::kRefused) << run.err;
+      EXPECT_NE(run.err.find("a restore was interrupted"), std::string::npos) << run.err;
+    }
+    auto next = runQuelmark(folder.path(), withArgs({"--restore"}));
+    if (cut) {
+      EXPECT_EQ(next.exitCode, 0) << next.err;
+      EXPECT_NE(next.out.find("Finished the interrupted restore"), std::string::npos) << next.out;
+    }
+    EXPECT_EQ(differences(boardOf(folder), before), "");
+    EXPECT_EQ(temporariesIn(folder), std::vector<std::string>{});
+    EXPECT_FALSE(folder.exists("backups/restoring"));
+  }
+  // Not a figure to meet, only a sign that the kills fell inside restores.
+  RecordProperty("cut in the middle", finished);
+}
+
 // --- Two folders, one board ---------------------------------------------------------
 
 // A second run folder on the same board: its own settings and list, the
@@ -802,8 +866,13 @@ void writeSecondFolder(const FixtureFolder& second, const FixtureFolder& first) 
   }
 }
 
-// The real program started in the background, paced as a sysop runs it.
-pid_t startQuelmark(const std::string& directory) {
+// The real program started in the background, as a sysop starts it.
+pid_t startProgram(const std::string& directory, const std::vector<std::string>& args) {
+  std::vector<std::string> words = {QUELMARK_BINARY};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
     testing::defaultSignals();
@@ -811,7 +880,7 @@ pid_t startQuelmark(const std::string& directory) {
     dup2(null, 0);
     dup2(null, 1);
     dup2(null, 2);
-    if (chdir(directory.c_str()) == 0) execl(QUELMARK_BINARY, QUELMARK_BINARY, nullptr);
+    if (chdir(directory.c_str()) == 0) execv(QUELMARK_BINARY, argv.data());
     _exit(127);
   }
   return pid;
@@ -834,7 +903,7 @@ TEST(BackupLockTest, ARunAndARestoreFromAnotherFolderNeverMeetOnTheBoard) {
   ASSERT_NE(differences(afterSecond, untouched), "");
 
   // A run in the first folder holds the board while the second restores.
-  pid_t run = startQuelmark(first.path());
+  pid_t run = startProgram(first.path(), {});
   for (int i = 0; i < 500 && backupsIn(first).empty(); ++i) usleep(10000);
   ASSERT_FALSE(backupsIn(first).empty()) << "the run did not begin";
   for (bool force : {false, true}) {
