@@ -35,8 +35,8 @@ void openMessageFile(DataFile& file, const PathMap& paths, const Text& directory
 void loadIniquityConfig(BbsState& bbs, const Settings& settings) {
   constexpr const char* kName = kIniquityConfigName;
   DataFile config;
-  if (config.open(settings.paths, addTrailingBackslash(settings.run.bbsPath) + "iniquity.dat") !=
-      0) {
+  if (config.open(settings.paths,
+                  addTrailingBackslash(settings.run.bbsPath) + kIniquityConfigFile) != 0) {
     fatalReadError(kName);
   }
   std::uint64_t size = config.size();

@@ -13,6 +13,7 @@ namespace quelmark {
 
 // The files of an Iniquity board, by their DOS names.
 inline constexpr const char* kIniquityConfigName = "INIQUITY.DAT";
+inline constexpr const char* kIniquityConfigFile = "iniquity.dat";  // as a run opens it
 inline constexpr const char* kMessageAreasName = "MSGAREA.DAT";
 
 // Record 0 of iniquity.dat; only dataDirectory (offset 404) is read.

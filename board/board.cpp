@@ -11,6 +11,16 @@
 
 namespace quelmark {
 
+namespace {
+
+// The file `name` in the DOS directory `directory`, found as an open finds it.
+BoardFile fileOf(const PathMap& paths, const Text& directory, const char* dosName,
+                 const char* name) {
+  return {dosName, resolvePath(paths, addTrailingBackslash(directory) + name).path};
+}
+
+}  // namespace
+
 Board boardOf(const Settings& settings) {
   Board board;
   board.bbsKind = settings.run.bbsKind;
@@ -45,6 +55,8 @@ bool isBoardFileName(std::string_view dosName) {
 bool readBbsConfiguration(Board& board, BbsState& bbs, const Settings& settings) {
   if (board.bbsKind != BbsKind::renegade) return false;
   loadRenegadeConfig(bbs, settings);
+  board.configFile =
+      fileOf(settings.paths, board.bbsPath, kRenegadeConfigName, kRenegadeConfigName);
   board.renegadeLayout = bbs.renegadeConfig.layout;
   board.echomailPath = bbs.renegadeMessageRoot;
   return true;
@@ -52,6 +64,10 @@ bool readBbsConfiguration(Board& board, BbsState& bbs, const Settings& settings)
 
 void openBoardFiles(Board& board, BbsState& bbs, GechoState& gecho, const Settings& settings) {
   board.bbsRecords = openBbsFiles(bbs, settings);
+  if (board.bbsKind == BbsKind::iniquity) {
+    board.configFile =
+        fileOf(settings.paths, board.bbsPath, kIniquityConfigName, kIniquityConfigFile);
+  }
   switch (board.tosserKind) {
     case TosserKind::none:
       break;

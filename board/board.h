@@ -43,6 +43,9 @@ struct Board {
   ConnectionList connections;  // the nodes every new area is sent to
   // The records of the BBS file when it was opened.
   std::uint64_t bbsRecords = 0;
+  // The BBS package's configuration, RENEGADE.DAT or INIQUITY.DAT, once
+  // read: the run reads it and writes nothing to it.
+  std::optional<BoardFile> configFile;
   // The files a run writes, in the order a backup takes them, once open.
   std::vector<BoardFile> files;
 };

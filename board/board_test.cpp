@@ -40,6 +40,8 @@ TEST(BoardTest, ReadOnlyGivesTheBoardItsFilesAndNamesAndWritesNothing) {
     ASSERT_EQ(board.connections.entries.size(), 2u);
     EXPECT_EQ(board.connections.entries[1], (NodeAddress{2, 250, 2, 5}));
     EXPECT_EQ(board.bbsRecords, 3u);
+    ASSERT_TRUE(board.configFile.has_value());
+    EXPECT_EQ(board.configFile->hostPath, folder.file(testing::configFileOf(c.package)));
     ASSERT_EQ(board.files.size(), 3u);
     EXPECT_EQ(board.files[0].dosName, c.bbsFile);
     EXPECT_EQ(board.files[0].hostPath, folder.file(testing::dataFileOf(c.package)));
