@@ -3,15 +3,19 @@
 
 include(GNUInstallDirs)
 
-# Manual pages compressed, as Debian installs them; man reads them anywhere.
+# The manual pages with the project's version in their title line, then
+# compressed, as Debian installs them; man reads them anywhere.
 find_program(GZIP gzip REQUIRED)
-file(GLOB manual_pages CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/doc/*.1)
+file(GLOB page_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/doc/*.1)
+set(QUELMARK_MANUAL_PAGES)
 set(compressed_pages)
-foreach(page ${manual_pages})
-  get_filename_component(name ${page} NAME)
-  set(compressed ${CMAKE_BINARY_DIR}/man/${name}.gz)
+foreach(source ${page_sources})
+  get_filename_component(name ${source} NAME)
+  set(page ${CMAKE_BINARY_DIR}/man/${name})
+  configure_file(${source} ${page} @ONLY)
+  list(APPEND QUELMARK_MANUAL_PAGES ${page})
+  set(compressed ${page}.gz)
   add_custom_command(OUTPUT ${compressed}
-                     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
                      COMMAND ${GZIP} -9nc ${page} > ${compressed}
                      DEPENDS ${page} VERBATIM)
   list(APPEND compressed_pages ${compressed})
@@ -41,7 +45,7 @@ foreach(program ${QUELMARK_PROGRAMS})
 endforeach()
 
 set(CPACK_PACKAGE_NAME quelmark)
-set(CPACK_PACKAGE_VENDOR "the quelmark developers")
+set(CPACK_PACKAGE_VENDOR "the quelmark authors")
 # A placeholder address until the project has one of its own.
 set(CPACK_PACKAGE_CONTACT "the quelmark developers <quelmark@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "adds message bases in bulk to a DOS BBS and its tosser")

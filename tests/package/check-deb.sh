@@ -32,6 +32,8 @@ dpkg-deb -f "$deb" Depends | grep -q libc6 || { echo "no shared-library dependen
 tree=$(mktemp -d)
 trap 'rm -rf "$tree"' EXIT
 dpkg -x "$deb" "$tree"
+grep -q '^License: Expat$' "$tree/usr/share/doc/quelmark/copyright" ||
+  { echo "the copyright file names no MIT (Expat) licence"; exit 1; }
 for program in "${programs[@]}"; do
   echo "== $program --version, --help from the extracted package"
   "$tree/usr/bin/$program" --version
