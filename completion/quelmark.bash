@@ -17,7 +17,13 @@ _quelmark() {
     COMPREPLY=($(compgen -W "$(_quelmark_backups)" -- "$cur"))
     return
   fi
-  local options='--dry-run --no-pause --no-backup --list-backups --restore --force -h --help --version'
+  if [[ $prev == -C ]]; then
+    compopt -o filenames 2>/dev/null
+    local IFS=$'\n'
+    COMPREPLY=($(compgen -d -- "$cur"))
+    return
+  fi
+  local options='-C -n --dry-run --no-pause --no-backup --list-backups --restore --force -h --help -V --version'
   COMPREPLY=($(compgen -W "$options" -- "$cur"))
 }
 
@@ -28,7 +34,7 @@ _quelmark_list() {
     return
   fi
   if [[ $cur == -* ]]; then
-    COMPREPLY=($(compgen -W '--kind -h --help --version' -- "$cur"))
+    COMPREPLY=($(compgen -W '--kind -h --help -V --version' -- "$cur"))
     return
   fi
   compopt -o filenames 2>/dev/null
@@ -46,7 +52,7 @@ _quelmark_import() {
     --settings) ;;
     *)
       if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W '--format --settings --no-board -h --help --version' -- "$cur"))
+        COMPREPLY=($(compgen -W '--format --settings --no-board -h --help -V --version' -- "$cur"))
         return
       fi
       ;;

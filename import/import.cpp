@@ -91,7 +91,7 @@ class Importer {
   // cannot be read stops with its code.
   bool importList(const std::string& path, std::optional<ListFormat> format);
   std::vector<ImportedArea>& areas() { return areas_; }
-  void writeTotals() const;
+  std::string totals() const;
 
  private:
   void note(const std::string& where, const std::string& what) {
@@ -185,10 +185,11 @@ void Importer::take(const std::string& where, const ListLine& line) {
   areas_.push_back(ImportedArea{tag, fileName, description});
 }
 
-void Importer::writeTotals() const {
-  summary_ << "quelmark-import: " << areas_.size() << (areas_.size() == 1 ? " area" : " areas")
-           << " written, " << skipped_ << " skipped, " << notAreas_
-           << (notAreas_ == 1 ? " line" : " lines") << " not an area\n";
+std::string Importer::totals() const {
+  return "quelmark-import: " + std::to_string(areas_.size()) +
+         (areas_.size() == 1 ? " area" : " areas") + " written, " + std::to_string(skipped_) +
+         " skipped, " + std::to_string(notAreas_) + (notAreas_ == 1 ? " line" : " lines") +
+         " not an area\n";
 }
 
 // The settings file's name for the settings reader, and the folder its
@@ -263,7 +264,7 @@ ImportResult importLists(const ImportRequest& request, const std::string& curren
       return result;
     }
   }
-  importer.writeTotals();
+  result.totals = importer.totals();
   result.areas = std::move(importer.areas());
   return result;
 }

@@ -32,11 +32,14 @@ struct ImportedArea {
 
 struct ImportResult {
   std::vector<ImportedArea> areas;  // for standard output when exitCode is 0
+  // The summary's last line, "N areas written, ...", for the caller to give
+  // once the lines are written.
+  std::string totals;
   int exitCode = 0;
 };
 
-// The summary and every message go to `summary`, safe to show on a
-// terminal. `currentDir` is the process's current directory.
+// Every message goes to `summary`, safe to show on a terminal; the totals
+// come back in the result. `currentDir` is the process's current directory.
 ImportResult importLists(const ImportRequest& request, const std::string& currentDir,
                          std::ostream& summary);
 

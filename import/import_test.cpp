@@ -39,7 +39,7 @@ Imported importInProcess(const FixtureFolder& folder, const std::vector<std::str
   for (const std::string& list : lists) request.lists.push_back(folder.file(list));
   std::ostringstream summary;
   ImportResult result = importLists(request, folder.path(), summary);
-  Imported imported{{}, summary.str(), result.exitCode};
+  Imported imported{{}, summary.str() + result.totals, result.exitCode};
   for (const ImportedArea& area : result.areas) imported.lines.push_back(baseListLine(area));
   return imported;
 }
@@ -506,7 +506,6 @@ TEST(ImportProgramTest, CommandLine) {
                                         {"--format"},
                                         {"--bogus", "A.NA"},
                                         {"--no-board=1", "A.NA"},
-                                        {"--help", "A.NA"},
                                         {"--settings", "x.ini", "--no-board", "A.NA"}}) {
     auto result =
         testing::runProgram(QUELMARK_IMPORT_BINARY, folder.path(), testing::withArgs(args));

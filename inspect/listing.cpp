@@ -32,19 +32,20 @@ constexpr std::string_view kUsage =
     "FILE is a path on this system, taken as written.\n"
     "\n"
     "Options:\n"
-    "  -h, --help     show this text\n"
-    "  --kind KIND    read FILE as renegade (records by its length), renegade272,\n"
-    "                 renegade413, renegade-config (RENEGADE.DAT), iniquity, gecho\n"
-    "                 or gecho-index (AREAFILE.GEX)\n"
-    "  --version      show the version\n"
+    "      --kind KIND  read FILE as renegade (records by its length), renegade272,\n"
+    "                   renegade413, renegade-config (RENEGADE.DAT), iniquity, gecho\n"
+    "                   or gecho-index (AREAFILE.GEX)\n"
+    "  -h, --help       show this text (whatever else is given)\n"
+    "  -V, --version    show the version (whatever else is given)\n"
     "\n"
     "Exit codes:\n"
-    "  0  the file was listed (a trailing partial record is noted in the listing)\n"
-    "  2  a command line that is not understood, a file that cannot be opened\n"
-    "     or read, a name of no known kind without --kind, or a RENEGADE.DAT of\n"
-    "     a length no known build has\n"
-    "  8  AREAFILE.GE is shorter than its six-byte header\n"
-    "  9  AREAFILE.GE has a header size below 6 or a record size below 244\n";
+    "  0   the file was listed (a trailing partial record is noted in the listing)\n"
+    "  1   standard output could not take the listing\n"
+    "  2   a file that cannot be opened or read, a name of no known kind without\n"
+    "      --kind, or a RENEGADE.DAT of a length no known build has\n"
+    "  8   AREAFILE.GE is shorter than its six-byte header\n"
+    "  9   AREAFILE.GE has a header size below 6 or a record size below 244\n"
+    "  64  a command line that is not understood\n";
 
 // The settings words of the option bits, in the order of the key table.
 struct OptionWord {
@@ -340,18 +341,21 @@ ListRequest parseListArguments(std::span<const std::string> args) {
   std::vector<std::string> files;
   CLI::App app("quelmark-list", "quelmark-list");
   prepareCommandLine(app);
-  CLI::Option* helpFlag = addOnceFlag(app, "-h,--help", help);
-  CLI::Option* versionFlag = addOnceFlag(app, "--version", version);
-  CLI::Option* kindOption = app.add_option("--kind", kind);
-  CLI::Option* fileArguments = app.add_option("file", files);
-  standsAlone(versionFlag, {helpFlag, kindOption, fileArguments});
-  if (std::optional<std::string> error = parseCommandLine(app, args)) return fail(*error);
-  if (version) {
-    request.action = ListRequest::Action::version;
-    return request;
+  addOnceFlag(app, "-h,--help", help);
+  addOnceFlag(app, "-V,--version", version);
+  app.add_option("--kind", kind);
+  app.add_option("file", files);
+  help = asksFor(args, {"-h", "--help"});
+  version = asksFor(args, {"-V", "--version"});
+  if (!help && !version) {
+    if (std::optional<std::string> error = parseCommandLine(app, args)) return fail(*error);
   }
   if (help) {
     request.action = ListRequest::Action::help;
+    return request;
+  }
+  if (version) {
+    request.action = ListRequest::Action::version;
     return request;
   }
   if (kind) {

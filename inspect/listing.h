@@ -43,8 +43,8 @@ struct ListRequest {
   std::optional<ListKind> kind;  // from --kind; else from the name
   std::string error;             // for usageError
 };
-// [--kind KIND] FILE, --kind=KIND, --help or -h, --version; "--" ends the
-// options.
+// [--kind KIND] FILE, --kind=KIND; -h or --help, -V or --version, which win
+// over anything else given; "--" ends the options.
 ListRequest parseListArguments(std::span<const std::string> args);
 
 std::string_view listUsage();

@@ -588,7 +588,10 @@ TEST(ListingTest, Arguments) {
       {{"--kind="}, Action::usageError, "", std::nullopt},
       {{"-x", "MBASES.DAT"}, Action::usageError, "", std::nullopt},
       {{"--help=1"}, Action::usageError, "", std::nullopt},
-      {{"-h", "-h"}, Action::usageError, "", std::nullopt},
+      {{"-h", "-h"}, Action::help, "", std::nullopt},
+      {{"-V", "--kind"}, Action::version, "", std::nullopt},
+      {{"--bogus", "--help"}, Action::help, "", std::nullopt},
+      {{"--", "--help"}, Action::list, "--help", std::nullopt},
   };
   for (const Case& c : cases) {
     ListRequest request = parseListArguments(c.args);
@@ -622,6 +625,7 @@ TEST(ListProgramTest, ExitCodesAndMessages) {
   EXPECT_EQ(listed.out.substr(0, 43), "AREAFILE.GE: GEcho area file of 548 bytes\nh");
   EXPECT_EQ(listed.err, "");
 
+  const std::string usage = "Usage: quelmark-list [--kind KIND] FILE\n";
   struct Case {
     std::vector<std::string> args;
     int exitCode;
@@ -630,11 +634,12 @@ TEST(ListProgramTest, ExitCodesAndMessages) {
       {{"missing/MBASES.DAT"},
        2,
        "quelmark-list: cannot open missing/MBASES.DAT: Path not found\n"},
-      {{}, 2, "quelmark-list: no file given (see --help)\n"},
+      {{}, 64, "quelmark-list: no file given (nothing was read; see --help)\n" + usage},
       {{"--kind", "x", "AREAFILE.GE"},
-       2,
+       64,
        "quelmark-list: unknown kind 'x' (renegade, renegade272, renegade413, renegade-config,"
-       " iniquity, gecho or gecho-index) (see --help)\n"},
+       " iniquity, gecho or gecho-index) (nothing was read; see --help)\n" +
+           usage},
       {{"short/AREAFILE.GE"},
        8,
        "quelmark-list: short/AREAFILE.GE: Error reading AREAFILE header\n"},

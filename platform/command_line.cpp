@@ -1,5 +1,7 @@
 #include "platform/command_line.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "text/glyphs.h"
@@ -35,6 +37,27 @@ std::optional<std::string> parseCommandLine(CLI::App& app, std::span<const std::
     return shownSafely(error.what());
   }
   return std::nullopt;
+}
+
+bool asksFor(std::span<const std::string> args, std::initializer_list<std::string_view> names) {
+  for (const std::string& arg : args) {
+    if (arg == "--") break;
+    if (std::find(names.begin(), names.end(), arg) != names.end()) return true;
+  }
+  return false;
+}
+
+int refuseCommandLine(std::string_view program, std::string_view error, std::string_view note,
+                      std::string_view usageLine) {
+  std::string message = std::string(program) + ": " + std::string(error) + " (" +
+                        std::string(note) + "; see --help)\n" + std::string(usageLine);
+  std::fwrite(message.data(), 1, message.size(), stderr);
+  return kUsageExit;
+}
+
+std::string_view firstLine(std::string_view text) {
+  std::size_t end = text.find('\n');
+  return end == std::string_view::npos ? text : text.substr(0, end + 1);
 }
 
 }  // namespace quelmark

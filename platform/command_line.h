@@ -8,6 +8,9 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+
+#include "platform/stop.h"
 
 namespace quelmark {
 
@@ -25,6 +28,18 @@ void standsAlone(CLI::Option* option, std::initializer_list<CLI::Option*> others
 // Parses `args` (without the program's name). Gives nothing when the command
 // line is understood, else why not, safe to show on a terminal.
 std::optional<std::string> parseCommandLine(CLI::App& app, std::span<const std::string> args);
+
+// Whether one of `args` before "--" is exactly one of `names`: --help and
+// --version win over whatever else the command line holds.
+bool asksFor(std::span<const std::string> args, std::initializer_list<std::string_view> names);
+
+// "PROGRAM: ERROR (NOTE; see --help)" and the program's one line of usage
+// on standard error; gives kUsageExit.
+int refuseCommandLine(std::string_view program, std::string_view error, std::string_view note,
+                      std::string_view usageLine);
+
+// The first line of a usage text, its line end included.
+std::string_view firstLine(std::string_view text);
 
 }  // namespace quelmark
 

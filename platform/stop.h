@@ -25,13 +25,14 @@ inline constexpr std::int16_t kUserBreak = 255;
 
 // The exit codes of the programs besides 0 and a stop's code (its low 8
 // bits), the same in all three.
+inline constexpr int kOutputFailed = 1;      // any: standard output did not take the report
 inline constexpr int kImportListFailed = 1;  // quelmark-import: a list refused or unread
-inline constexpr int kListFailed = 2;  // quelmark-list: a file it cannot list, or its command line
+inline constexpr int kListFailed = 2;        // quelmark-list: a file it cannot list
 namespace backupexit {
 inline constexpr int kRefused = 13;  // an interrupted run waits, or a run is in progress
 inline constexpr int kFailed = 14;   // --restore or --list-backups could not do it
 }  // namespace backupexit
-inline constexpr int kUsageExit = 64;  // quelmark, quelmark-import: a command line not understood
+inline constexpr int kUsageExit = 64;  // any: a command line not understood
 
 struct FailureAddress {
   std::uint16_t segment = 0;

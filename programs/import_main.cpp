@@ -9,6 +9,7 @@
 #include "console/terminal.h"
 #include "import/import.h"
 #include "platform/command_line.h"
+#include "platform/standard_output.h"
 #include "platform/stop.h"
 #include "text/glyphs.h"
 
@@ -33,13 +34,14 @@ constexpr std::string_view kUsage =
     "      --settings FILE  the run folder's settings file (default: quelmark.ini\n"
     "                       of the current directory), whose board is read\n"
     "      --no-board       work on the lists alone, without reading a board\n"
-    "  -h, --help           show this text\n"
-    "      --version        show the version\n"
+    "  -h, --help           show this text (whatever else is given)\n"
+    "  -V, --version        show the version (whatever else is given)\n"
     "\n"
     "Exit codes:\n"
     "  0    the lines were written (the summary tells how many)\n"
     "  1    a list that cannot be read, or one refused (a file-echo list,\n"
-    "       a file without an area line); nothing is written\n"
+    "       a file without an area line): nothing is written; or standard\n"
+    "       output that could not take the lines\n"
     "  64   a command line that is not understood\n"
     "  any other: the board cannot be read; the code a run would end with\n";
 
@@ -54,49 +56,48 @@ struct Options {
 
 std::optional<std::string> parseArguments(int argc, char** argv, Options& options) {
   using namespace quelmark;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  options.help = asksFor(args, {"-h", "--help"});
+  options.version = asksFor(args, {"-V", "--version"});
+  if (options.help || options.version) return std::nullopt;
   CLI::App app("quelmark-import", "quelmark-import");
   prepareCommandLine(app);
-  CLI::Option* help = addOnceFlag(app, "-h,--help", options.help);
-  CLI::Option* version = addOnceFlag(app, "--version", options.version);
-  CLI::Option* format =
-      app.add_option("--format", options.format)->check(CLI::IsMember({"na", "areas-bbs"}));
+  addOnceFlag(app, "-h,--help", options.help);
+  addOnceFlag(app, "-V,--version", options.version);
+  app.add_option("--format", options.format)->check(CLI::IsMember({"na", "areas-bbs"}));
   CLI::Option* settings = app.add_option("--settings", options.settingsFile);
   CLI::Option* noBoard = addOnceFlag(app, "--no-board", options.noBoard);
-  CLI::Option* lists = app.add_option("LIST", options.lists);
-  standsAlone(help, {version, format, settings, noBoard, lists});
-  standsAlone(version, {format, settings, noBoard, lists});
+  app.add_option("LIST", options.lists);
   standsAlone(settings, {noBoard});
-  std::vector<std::string> args(argv + 1, argv + argc);
   if (std::optional<std::string> error = parseCommandLine(app, args)) return error;
-  if (!options.help && !options.version && options.lists.empty()) return "no list given";
+  if (options.lists.empty()) return "no list given";
   return std::nullopt;
 }
 
 // One line: for a file its bytes as they are; on a terminal shown safely,
 // so that no byte of a list can make a control sequence there.
 bool writeLine(const std::string& line, bool terminal) {
-  std::string shown = (terminal ? quelmark::shownSafely(line) : line) + "\n";
-  return std::fwrite(shown.data(), 1, shown.size(), stdout) == shown.size();
+  return quelmark::writeOut((terminal ? quelmark::shownSafely(line) : line) + "\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace quelmark;
+  ignoreBrokenPipe();
   // A list opened while standard output is closed would take its number.
   reserveStandardStreams();
   Options options;
   if (std::optional<std::string> error = parseArguments(argc, argv, options)) {
-    std::fprintf(stderr, "quelmark-import: %s (nothing was read; see --help)\n", error->c_str());
-    return kUsageExit;
+    return refuseCommandLine("quelmark-import", *error, "nothing was read", firstLine(kUsage));
   }
   if (options.help) {
-    std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
-    return 0;
+    writeOut(kUsage);
+    return finishOutput("quelmark-import", 0);
   }
   if (options.version) {
-    std::printf("quelmark-import %s\n", QUELMARK_VERSION);
-    return 0;
+    writeOut("quelmark-import " QUELMARK_VERSION "\n");
+    return finishOutput("quelmark-import", 0);
   }
 
   ImportRequest request;
@@ -108,13 +109,11 @@ int main(int argc, char** argv) {
   if (result.exitCode != 0) return result.exitCode;
 
   const bool terminal = isatty(STDOUT_FILENO) == 1;
-  bool written = true;
   for (const ImportedArea& area : result.areas) {
-    written = written && writeLine(baseListLine(area), terminal);
+    if (!writeLine(baseListLine(area), terminal)) break;
   }
-  if (!written || std::fflush(stdout) != 0) {
-    std::cerr << "quelmark-import: the lines could not all be written to standard output\n";
-    return kImportListFailed;
-  }
+  // The totals say "written" only of lines that were.
+  if (finishOutput("quelmark-import", 0) != 0) return kOutputFailed;
+  std::cerr << result.totals;
   return 0;
 }

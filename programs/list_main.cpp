@@ -5,29 +5,37 @@
 #include <vector>
 
 #include "inspect/listing.h"
+#include "platform/command_line.h"
+#include "platform/standard_output.h"
+#include "platform/terminal.h"
 
 int main(int argc, char** argv) {
   using namespace quelmark;
+  ignoreBrokenPipe();
+  // A file opened while standard output is closed would take its number.
+  reserveStandardStreams();
   std::vector<std::string> args(argv + 1, argv + argc);
   ListRequest request = parseListArguments(args);
   switch (request.action) {
     case ListRequest::Action::help:
       std::cout << listUsage();
-      return 0;
+      return finishOutput("quelmark-list", 0);
     case ListRequest::Action::version:
       std::cout << "quelmark-list " << QUELMARK_VERSION << '\n';
-      return 0;
+      return finishOutput("quelmark-list", 0);
     case ListRequest::Action::usageError:
-      std::cerr << "quelmark-list: " << request.error << " (see --help)\n";
-      return kListFailed;
+      return refuseCommandLine("quelmark-list", request.error, "nothing was read",
+                               firstLine(listUsage()));
     case ListRequest::Action::list:
       break;
   }
+  int code = 0;
   try {
-    return listFile(std::cout, std::cerr, request.path, request.kind);
+    code = listFile(std::cout, std::cerr, request.path, request.kind);
   } catch (const Stop& stop) {
     std::cout.flush();
     std::cerr << listStopMessage(request.path, stop) << '\n';
-    return listExitCode(stop);
+    code = listExitCode(stop);
   }
+  return finishOutput("quelmark-list", code);
 }

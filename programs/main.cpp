@@ -2,9 +2,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,23 +19,28 @@
 #include "dryrun/dryrun.h"
 #include "platform/breaksignal.h"
 #include "platform/command_line.h"
+#include "platform/paths.h"
+#include "platform/standard_output.h"
 #include "run/errorexit.h"
 #include "run/run.h"
 
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: quelmark [--no-pause] [--no-backup]\n"
-    "       quelmark --dry-run | --list-backups | --restore [NAME] [--force]\n"
+    "Usage: quelmark [-C DIR] [--no-pause] "
+    "[-n | --no-backup | --list-backups | --restore [NAME] [--force]]\n"
     "\n"
     "Adds the message bases listed in base.lst to the BBS message base file\n"
     "(Renegade MBASES.DAT or Iniquity MSGAREA.DAT) and, with GEcho, to its\n"
     "AREAFILE.GE and AREAFILE.GEX, with the settings of quelmark.ini. Both\n"
-    "files are read from the current directory. Before it changes anything a\n"
-    "run copies the files it writes into backups/ there (the newest ten kept).\n"
+    "files are read from the current directory (or DIR). Before it changes\n"
+    "anything a run copies the files it writes into backups/ there (the\n"
+    "newest ten kept).\n"
     "\n"
     "Options:\n"
-    "      --dry-run       do everything a run does but change nothing on disk,\n"
+    "  -C DIR              work in DIR, as if quelmark were started there: its\n"
+    "                      quelmark.ini, base.lst and backups/\n"
+    "  -n, --dry-run       do everything a run does but change nothing on disk,\n"
     "                      and print what the run would change\n"
     "      --no-pause      the same run without its pauses\n"
     "      --no-backup     run without a backup (and without its checks)\n"
@@ -41,11 +48,16 @@ constexpr std::string_view kUsage =
     "      --restore       put back the files of the newest backup not restored\n"
     "                      (or of backup NAME and every later run)\n"
     "      --force         restore even over board files changed since the run\n"
-    "  -h, --help          show this text\n"
-    "      --version       show the version\n"
+    "  -h, --help          show this text (whatever else is given)\n"
+    "  -V, --version       show the version (whatever else is given)\n"
+    "\n"
+    "--no-pause goes with --no-backup and with --dry-run, --force with\n"
+    "--restore, -C with any of them; no other options go together.\n"
     "\n"
     "Exit codes:\n"
     "  0    every base was added\n"
+    "  1    --dry-run, --list-backups, --help or --version could not write\n"
+    "       to standard output\n"
     "  7    a file could not be opened or read (\"Error reading NAME\")\n"
     "  8    AREAFILE.GE is shorter than its header\n"
     "  9    AREAFILE.GE has an incompatible record size\n"
@@ -56,13 +68,15 @@ constexpr std::string_view kUsage =
     "  14   no backup could be made, listed or restored (the message says why)\n"
     "  64   a command line that is not understood\n"
     "  255  the run was broken off with Ctrl-C, SIGTERM or SIGHUP\n"
-    "  any other: the DOS error code of a failed file operation\n";
+    "  any other: the DOS error code of a failed file operation (-C DIR that\n"
+    "       cannot be entered: 2, 3 or 5)\n";
 
 // Every option of a run. A new option is a member here, one line in
 // parseArguments and its effect in main.
 struct Options {
   bool help = false;
   bool version = false;
+  std::optional<std::string> directory;  // -C
   bool dryRun = false;
   bool noPause = false;
   bool noBackup = false;
@@ -74,11 +88,16 @@ struct Options {
 
 std::optional<std::string> parseArguments(int argc, char** argv, Options& options) {
   using namespace quelmark;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  options.help = asksFor(args, {"-h", "--help"});
+  options.version = asksFor(args, {"-V", "--version"});
+  if (options.help || options.version) return std::nullopt;
   CLI::App app("quelmark", "quelmark");
   prepareCommandLine(app);
-  CLI::Option* help = addOnceFlag(app, "-h,--help", options.help);
-  CLI::Option* version = addOnceFlag(app, "--version", options.version);
-  CLI::Option* dryRun = addOnceFlag(app, "--dry-run", options.dryRun);
+  addOnceFlag(app, "-h,--help", options.help);
+  addOnceFlag(app, "-V,--version", options.version);
+  app.add_option("-C", options.directory)->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+  CLI::Option* dryRun = addOnceFlag(app, "-n,--dry-run", options.dryRun);
   CLI::Option* noPause = addOnceFlag(app, "--no-pause", options.noPause);
   CLI::Option* noBackup = addOnceFlag(app, "--no-backup", options.noBackup);
   CLI::Option* listBackups = addOnceFlag(app, "--list-backups", options.listBackups);
@@ -86,15 +105,13 @@ std::optional<std::string> parseArguments(int argc, char** argv, Options& option
                              ->expected(0, 1)
                              ->multi_option_policy(CLI::MultiOptionPolicy::Throw);
   CLI::Option* force = addOnceFlag(app, "--force", options.force);
-  standsAlone(help, {version, dryRun, noPause, noBackup, listBackups, restore, force});
-  standsAlone(version, {dryRun, noPause, noBackup, listBackups, restore, force});
-  standsAlone(dryRun, {noPause, noBackup, listBackups, restore, force});
+  standsAlone(dryRun, {noBackup, listBackups, restore, force});
   standsAlone(listBackups, {noPause, noBackup, restore, force});
   standsAlone(restore, {noPause, noBackup});
   force->needs(restore);
-  std::vector<std::string> args(argv + 1, argv + argc);
   std::optional<std::string> error = parseCommandLine(app, args);
   options.restore = restore->count() > 0;
+  if (!error && options.directory && options.directory->empty()) error = "-C names no folder";
   return error;
 }
 
@@ -102,6 +119,13 @@ int printCommand(const quelmark::BackupCommand& command) {
   std::fwrite(command.out.data(), 1, command.out.size(), stdout);
   std::fwrite(command.err.data(), 1, command.err.size(), stderr);
   return command.exitCode;
+}
+
+// A report for standard output: the program's code once all of it is
+// there, else kOutputFailed.
+int printReport(std::string_view report, int exitCode) {
+  quelmark::writeOut(report);
+  return quelmark::finishOutput("quelmark", exitCode);
 }
 
 // The exit step, then the final screen. A console that fails now makes the
@@ -135,25 +159,29 @@ int main(int argc, char** argv) {
   // A file-size limit (ulimit -f) is a full disk: the write past it fails
   // (101, cut back to whole records) instead of killing the run inside it.
   std::signal(SIGXFSZ, SIG_IGN);
+  // A report or a console that cannot be written is an error, not the end.
+  ignoreBrokenPipe();
   reserveStandardStreams();
   Options options;
   if (std::optional<std::string> error = parseArguments(argc, argv, options)) {
-    std::fprintf(stderr, "quelmark: %s (nothing was read or written; see --help)\n",
-                 error->c_str());
-    return kUsageExit;
+    return refuseCommandLine("quelmark", *error, "nothing was read or written", firstLine(kUsage));
   }
-  if (options.help) {
-    std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
-    return 0;
-  }
-  if (options.version) {
-    std::printf("quelmark %s\n", QUELMARK_VERSION);
-    return 0;
+  if (options.help) return printReport(kUsage, 0);
+  if (options.version) return printReport("quelmark " QUELMARK_VERSION "\n", 0);
+  if (options.directory && ::chdir(options.directory->c_str()) != 0) {
+    const int error = errno;
+    std::fprintf(stderr, "quelmark: -C %s: %s (nothing was read or written)\n",
+                 shownSafely(*options.directory).c_str(), std::strerror(error));
+    return hostErrorCode(error, *options.directory);
   }
 
   auto run = std::make_unique<Run>();
   run->backup.runFolder = run->settings.paths.currentDir;
-  if (options.listBackups) return printCommand(listBackups(run->backup.runFolder));
+  if (options.listBackups) {
+    BackupCommand listed = listBackups(run->backup.runFolder);
+    std::fwrite(listed.err.data(), 1, listed.err.size(), stderr);
+    return printReport(listed.out, listed.exitCode);
+  }
   if (options.restore) {
     std::optional<std::string> name;
     if (!options.restoreName.empty()) name = options.restoreName;
@@ -163,8 +191,7 @@ int main(int argc, char** argv) {
   watchBreak(run->screen, installBreakHandler());
   if (options.dryRun) {
     DryRunResult result = dryRun(*run);
-    std::fwrite(result.report.data(), 1, result.report.size(), stdout);
-    return result.exitCode;
+    return printReport(result.report, result.exitCode);
   }
 
   // The check comes before anything else is read.
@@ -173,8 +200,6 @@ int main(int argc, char** argv) {
     std::fwrite(refusal->message.data(), 1, refusal->message.size(), stderr);
     return refusal->exitCode;
   }
-  // A console that cannot be written is the run's error, not its end.
-  std::signal(SIGPIPE, SIG_IGN);
   TerminalWriter terminal(STDOUT_FILENO);
   const bool paced = !options.noPause;
   run->wait = [&](int milliseconds) {

@@ -59,10 +59,8 @@ TEST(ProgramTest, AnyOtherArgumentIsRefusedWithoutARun) {
   folder.write("base.lst", std::string("A a x\r\n"));
   for (std::vector<std::string> args : {std::vector<std::string>{"--bogus"},
                                         {"base.lst"},
-                                        {"--help", "--version"},
                                         {""},
                                         {"--no-pause", "base.lst"},
-                                        {"--dry-run", "--no-pause"},
                                         {"--dry-run", "--dry-run"},
                                         {"--no-pause=false"},
                                         {"--dry-run=yes"},

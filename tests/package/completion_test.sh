@@ -27,7 +27,7 @@ complete_words() {
 for program in quelmark quelmark-list quelmark-import; do
   [ -x "$build/$program" ] || continue
   offered=$(complete_words "$program" -)
-  documented=$("$build/$program" --help | grep -oE -- '(^|[ ,[])--?[a-z][a-z-]*' |
+  documented=$("$build/$program" --help | grep -oE -- '(^|[ ,[])--?[a-zA-Z][a-z-]*' |
     sed -E 's/^[ ,[]//' | sort -u)
   [ "$offered" = "$documented" ] ||
     fail "$program: completion offers [$(echo $offered)], --help names [$(echo $documented)]"
@@ -49,6 +49,8 @@ touch backups/stray-file FSXNET.NA FIDONET.NA
 got=$(complete_words quelmark --restore '')
 expected=$(printf '%s\n' 20261224T101500Z 20261224T101500Z-2)
 [ "$got" = "$expected" ] || fail "quelmark --restore offers [$(echo $got)]"
+got=$(complete_words quelmark -C E)
+[ "$got" = "Echoes" ] || fail "quelmark -C E completes to [$got]"
 got=$(complete_words quelmark-import --no-board FS)
 [ "$got" = "FSXNET.NA" ] || fail "quelmark-import FS completes to [$got]"
 got=$(complete_words quelmark-list --kind ge)

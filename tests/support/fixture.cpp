@@ -211,6 +211,12 @@ ProcessResult runProgram(const std::string& program, const std::string& director
       ::close(ends[0]);
       dup2(ends[1], 1);
     }
+    if (options.outputFile) {
+      int file = ::open(options.outputFile->c_str(), O_WRONLY);
+      if (file < 0) _exit(125);
+      dup2(file, 1);
+    }
+    if (options.outputClosed) ::close(1);
     if (options.noStandardStreams) {
       for (int fd = 0; fd <= 2; ++fd) ::close(fd);
     }

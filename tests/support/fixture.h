@@ -98,6 +98,9 @@ struct ProcessOptions {
   // Standard output a pipe whose reader has gone, as when the next program
   // of a pipeline has ended.
   bool outputReaderGone = false;
+  // Standard output this file instead (such as /dev/full), or closed.
+  std::optional<std::string> outputFile;
+  bool outputClosed = false;
   // Standard input, output and error all closed.
   bool noStandardStreams = false;
 };
