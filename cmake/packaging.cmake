@@ -54,7 +54,8 @@ set(CPACK_PACKAGE_DESCRIPTION
 run under a DOS emulator: it inserts each base into MBASES.DAT or\n\
 MSGAREA.DAT, appends it to the GEcho tosser's AREAFILE.GE and AREAFILE.GEX,\n\
 and creates its message directory. quelmark-list shows those files;\n\
-quelmark-import turns a network's echolist into the list of bases.")
+quelmark-import turns a network's echolist into the list of bases;\n\
+quelmark-make-example makes test boards to try them on.")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY quelmark)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

@@ -57,20 +57,11 @@ void makeFolder(const PathMap& paths, const Text& dosPath) {
   }
 }
 
-// A base that the board had before quelmark ran.
-struct ExistingBase {
-  const char* description;
-  const char* fileName;
-  const char* acs;
-};
+}  // namespace
 
-// Appends the bases to an empty message base file through the same
-// template, codec and insertion as a run, so the QWK numbers and every
-// fixed byte are what quelmark itself writes; makes the message root and
-// the bases' directories.
 void writeExistingBases(const fs::path& setup, BbsKind kind, const Text& file,
                         const Text& messageRoot, const std::vector<ExistingBase>& bases,
-                        RenegadeLayout layout = RenegadeLayout::older) {
+                        RenegadeLayout layout) {
   PathMap paths;
   paths.currentDir = setup.string();
   paths.drives[2] = setup.string();
@@ -102,6 +93,8 @@ void writeExistingBases(const fs::path& setup, BbsKind kind, const Text& file,
   }
   data.close();
 }
+
+namespace {
 
 // A Renegade board of the build whose RENEGADE.DAT `config` is.
 void writeRenegadeBoard(const fs::path& setup, RenegadeConfig config) {
@@ -188,10 +181,44 @@ void writeIniquitySetup(const fs::path& root) {
 
 }  // namespace quelmark::examples
 
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: quelmark-make-example FOLDER\n"
+    "\n"
+    "Makes example boards for quelmark to work on in new folders under FOLDER\n"
+    "(made if missing), each with its quelmark.ini and its board files, written\n"
+    "by quelmark's own record codecs; drive C: of each is its own folder:\n"
+    "\n"
+    "  renegade        Renegade (the older builds' records), with a base.lst\n"
+    "  renegade-later  Renegade 1.30 to 1.40, with a base.lst\n"
+    "  iniquity        Iniquity, with a base.lst\n"
+    "  gecho           the GEcho tosser alone, with a base.lst\n"
+    "  network         Renegade 1.30 to 1.40 with GEcho, linked to the hub of\n"
+    "                  ExampleNet, and its echolist EXNET.NA to import\n"
+    "\n"
+    "A folder that exists already is left as it is, and nothing more is made.\n"
+    "\n"
+    "Exit codes: 0 made; 1 a folder exists or cannot be written; 64 a command\n"
+    "line that is not understood.\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace quelmark::examples;
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: quelmark-make-example FOLDER (writes FOLDER/renegade, ...)\n");
+  const std::string first = argc > 1 ? argv[1] : "";
+  if (argc == 2 && (first == "-h" || first == "--help")) {
+    std::fputs(kUsage, stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+  }
+  if (argc == 2 && (first == "-V" || first == "--version")) {
+    std::fputs("quelmark-make-example " QUELMARK_VERSION "\n", stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+  }
+  if (argc != 2 || first.empty() || (first.starts_with("-") && first != "-")) {
+    std::fprintf(stderr,
+                 "quelmark-make-example: give one FOLDER (see --help)\n"
+                 "Usage: quelmark-make-example FOLDER\n");
     return 64;
   }
   // Absolute, because each setup maps drive C: to its own folder.
@@ -201,6 +228,7 @@ int main(int argc, char** argv) {
     writeRenegadeLaterSetup(root);
     writeIniquitySetup(root);
     writeGechoSetup(root);
+    writeNetworkSetup(root);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "quelmark-make-example: %s\n", error.what());
     return 1;

@@ -1,5 +1,6 @@
 // The GEcho example: a tosser whose area file already holds two echomail
-// areas, and no BBS package, so every new base becomes an area alone.
+// areas, and no BBS package, so every new base becomes an area alone; and
+// the GEcho files of every example that has the tosser.
 #include <array>
 #include <stdexcept>
 #include <string>
@@ -14,20 +15,16 @@ namespace quelmark::examples {
 
 namespace fs = std::filesystem;
 
-namespace {
+void writeGechoFiles(const fs::path& setup, const ConnectionList& connections,
+                     const std::vector<ExistingArea>& areas) {
+  std::array<std::uint8_t, GechoAreaFileHeader::kSize> header{};
+  encodeGechoHeader({GechoAreaFileHeader::kSize, GechoAreaRecord::kSize, 4}, header);
+  writeFile(setup / "GECHO/AREAFILE.GE",
+            std::string_view(reinterpret_cast<const char*>(header.data()), header.size()));
+  writeFile(setup / "GECHO/AREAFILE.GEX", "");
 
-// An area that the tosser had before quelmark ran.
-struct ExistingArea {
-  const char* tag;
-  const char* description;
-  const char* messagePath;
-};
-
-// Appends the areas to an area file of just a header through the same
-// template, codecs and append as a run, so every fixed byte is what
-// quelmark itself writes.
-void writeExistingAreas(const fs::path& setup, const ConnectionList& connections,
-                        const std::vector<ExistingArea>& areas) {
+  // The areas go through the same template, codecs and append as a run's,
+  // so every fixed byte is what quelmark itself writes.
   PathMap paths;
   paths.currentDir = setup.string();
   paths.drives[2] = setup.string();
@@ -41,30 +38,25 @@ void writeExistingAreas(const fs::path& setup, const ConnectionList& connections
     fillGechoTemplate(gecho.areaTemplate, settings);
     fillGechoBase(gecho.areaTemplate, area.tag, area.description, area.messagePath, 'A');
     appendGechoArea(gecho, connections);
-    if (makeDirectory(paths, stripTrailingBackslash(area.messagePath)) != 0) {
+    const Text directory = stripTrailingBackslash(area.messagePath);
+    // A base of the BBS may have made it already.
+    if (!fileExists(paths, directory) && makeDirectory(paths, directory) != 0) {
       throw std::runtime_error(std::string("cannot make ") + area.messagePath);
     }
   }
   closeGechoFiles(gecho);
 }
 
-}  // namespace
-
 void writeGechoSetup(const fs::path& root) {
   const fs::path setup = root / "gecho";
   makeSetupFolder(setup);
 
-  std::array<std::uint8_t, GechoAreaFileHeader::kSize> header{};
-  encodeGechoHeader({GechoAreaFileHeader::kSize, GechoAreaRecord::kSize, 4}, header);
-  writeFile(setup / "GECHO/AREAFILE.GE",
-            std::string_view(reinterpret_cast<const char*>(header.data()), header.size()));
-  writeFile(setup / "GECHO/AREAFILE.GEX", "");
   fs::create_directories(setup / "MSGS");
   ConnectionList uplinks;
   uplinks.entries = {NodeAddress{1, 234, 5, 0}, NodeAddress{1, 234, 7, 0}};
-  writeExistingAreas(setup, uplinks,
-                     {{"NET_SYSOP", "|14Net |07sysops", "C:\\MSGS\\NETSYSOP\\"},
-                      {"NET_NEWS", "Network news", "C:\\MSGS\\NETNEWS\\"}});
+  writeGechoFiles(setup, uplinks,
+                  {{"NET_SYSOP", "|14Net |07sysops", "C:\\MSGS\\NETSYSOP\\"},
+                   {"NET_NEWS", "Network news", "C:\\MSGS\\NETNEWS\\"}});
 
   writeDosText(setup / "quelmark.ini",
                "; quelmark settings for the GEcho example: drive C: is this folder.\n"

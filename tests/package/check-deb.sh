@@ -19,6 +19,8 @@ for program in "${programs[@]}"; do
   required+=("./usr/bin/$program" "./usr/share/man/man1/$program.1.gz"
     "./usr/share/bash-completion/completions/$program")
 done
+# The example boards' maker, for a test board to try the quick start on.
+required+=(./usr/bin/quelmark-make-example ./usr/share/man/man1/quelmark-make-example.1.gz)
 missing=0
 for file in "${required[@]}"; do
   if ! grep -qE " $file\$" <<<"$contents"; then
@@ -48,4 +50,12 @@ if command -v lintian >/dev/null; then
 else
   echo "lintian is not installed: skipped"
 fi
+echo "== the README's quick start board from the extracted package"
+"$tree/usr/bin/quelmark-make-example" "$tree/boards"
+(cd "$tree/boards/network" && PATH="$tree/usr/bin:$PATH" quelmark-import EXNET.NA >base.lst &&
+  PATH="$tree/usr/bin:$PATH" quelmark --dry-run >/dev/null)
+top=$(cd "$(dirname "$0")/../.." && pwd)
+cmp -s "$top/README.md" "$tree/usr/share/doc/quelmark/README.md" ||
+  { echo "the package's README is not the README.md of the tree"; exit 1; }
+
 echo "package checked"
