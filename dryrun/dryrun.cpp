@@ -11,6 +11,7 @@
 #include "dryrun/board_warnings.h"
 #include "platform/overlay.h"
 #include "platform/paths.h"
+#include "run/errorexit.h"
 #include "settings/baselist.h"
 #include "text/glyphs.h"
 #include "text/helpers.h"
@@ -265,18 +266,6 @@ std::string backupLine(Run& run, std::vector<std::string>& warnings,
          " into backups/" + nextBackupName(probe.runFolder) + ".";
 }
 
-// Where and why the open or the directory that stops the run fails.
-std::string failureLine(const PathFailure& failure) {
-  std::string line = "  " + shownSafely(failure.dosName);
-  if (!failure.hostPath.empty()) {
-    std::error_code unknown;
-    std::filesystem::path whole = std::filesystem::absolute(failure.hostPath, unknown);
-    if (unknown) whole = failure.hostPath;
-    line += " is " + shownSafely(whole.lexically_normal().string()) + " on this system";
-  }
-  return line + ": " + shownSafely(failure.reason) + ".";
-}
-
 }  // namespace
 
 DryRunResult dryRun(Run& run) {
@@ -291,7 +280,7 @@ DryRunResult dryRun(Run& run) {
     recordStop(run.stop, stop);
   }
   // What the checks below open must not take the place of the failure.
-  std::optional<PathFailure> failure = overlay.failure;
+  std::optional<PathFailure> failure = run.settings.paths.failure;
 
   // Ctrl-C ends a dry run as it ends a run: without a report.
   auto broken = [&] {
@@ -335,7 +324,9 @@ DryRunResult dryRun(Run& run) {
     return DryRunResult{out.str(), refused->exitCode};
   }
   out << "\n" << resultLine(run.stop) << "\n";
-  if (run.stop.code != 0 && failure) out << failureLine(*failure) << "\n";
+  if (std::string reason = stopReasonLine(run.stop, failure); !reason.empty()) {
+    out << reason << "\n";
+  }
   return DryRunResult{out.str(), run.stop.code & 0xFF};
 }
 

@@ -68,7 +68,10 @@ std::int16_t DataFile::open(const PathMap& map, const Text& path, Sharing sharin
         noteFailure(map, path, hostPath_, "another program holds a lock on it");
       }
     } else if (fcntl(fd, F_OFD_SETLK, &lock) != 0) {
-      error = errno == EAGAIN || errno == EACCES ? 5 : hostErrorCode(errno, hostPath_);
+      const bool held = errno == EAGAIN || errno == EACCES;
+      error = held ? 5 : hostErrorCode(errno, hostPath_);
+      noteFailure(map, path, hostPath_,
+                  held ? std::string("another program holds a lock on it") : std::strerror(errno));
     }
   }
   if (error != 0) {

@@ -272,12 +272,12 @@ TEST(OverlayTest, WritesAndDirectoriesStayInMemory) {
   DataFile blocked;
   EXPECT_EQ(blocked.open(map, "DATA\\MBASES.DAT", DataFile::Sharing::denyWrite), 5);
   // Why, for the dry run's report.
-  ASSERT_TRUE(overlay.failure.has_value());
-  EXPECT_EQ(overlay.failure->dosName, "DATA\\MBASES.DAT");
-  EXPECT_EQ(overlay.failure->hostPath, folder.file("DATA/MBASES.DAT"));
-  EXPECT_EQ(overlay.failure->reason, "another program holds a lock on it");
+  ASSERT_TRUE(map.failure.has_value());
+  EXPECT_EQ(map.failure->dosName, "DATA\\MBASES.DAT");
+  EXPECT_EQ(map.failure->hostPath, folder.file("DATA/MBASES.DAT"));
+  EXPECT_EQ(map.failure->reason, "another program holds a lock on it");
   EXPECT_EQ(blocked.open(map, "DATA\\MISSING.DAT"), 2);
-  EXPECT_EQ(overlay.failure->reason, "No such file or directory");
+  EXPECT_EQ(map.failure->reason, "No such file or directory");
 }
 
 TEST(StopTest, TheSamePlaceGivesTheSameAddress) {

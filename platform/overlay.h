@@ -57,7 +57,7 @@ class OverlayFile {
   std::uint64_t size_ = 0;
 };
 
-// Why the latest open or new directory of a run failed, in host terms.
+// Why an open or a new directory of a run failed, in host terms.
 struct PathFailure {
   std::string dosName;   // the name the run gave
   std::string hostPath;  // what it was mapped to; empty when it maps to none
@@ -69,8 +69,6 @@ struct Overlay {
   std::map<std::string, OverlayFile> files;
   // Host paths of the directories made, without a trailing slash.
   std::set<std::string> directories;
-  // The latest failure, which stops the run.
-  std::optional<PathFailure> failure;
   // The lookups' index of the disk, with the directories made entered in
   // it, so that they are found as the real run would find them.
   DirectoryIndex listings;

@@ -127,7 +127,7 @@ std::string unmappedReason(const Text& path, const HostPath& host) {
 
 void noteFailure(const PathMap& map, const Text& name, const std::string& hostPath,
                  const std::string& reason) {
-  if (map.overlay != nullptr) map.overlay->failure = PathFailure{name.str(), hostPath, reason};
+  map.failure = PathFailure{name.str(), hostPath, reason};
 }
 
 namespace {
@@ -200,9 +200,11 @@ std::int16_t makeDirectory(const PathMap& map, const Text& path, const HostPath&
       return error;
     }
   } else if (mkdir(name.c_str(), 0777) != 0) {
+    const int error = errno;
+    noteFailure(map, path, name, std::strerror(error));
     // A device that fails while a directory is made is a hardware failure,
     // not a read error.
-    return errno == EIO ? 162 : hostErrorCode(errno, name);
+    return error == EIO ? 162 : hostErrorCode(error, name);
   }
   indexOf(map).noteMade(parentOf(name), name.substr(name.find_last_of('/') + 1));
   return 0;

@@ -37,6 +37,9 @@ struct PathMap {
   // What the lookups have read of the disk (under an overlay, the overlay's
   // own index serves instead). A cache, so it changes under a const map.
   mutable DirectoryIndex listings;
+  // Why the latest open or new directory failed, which stops the run: for
+  // the reason below its error line.
+  mutable std::optional<PathFailure> failure;
 };
 
 struct HostPath {
@@ -56,7 +59,7 @@ std::string cutToDosName(std::string_view component);
 HostPath resolvePath(const PathMap& map, const Text& path);
 // Why resolvePath gave `host` for `path`, in words.
 std::string unmappedReason(const Text& path, const HostPath& host);
-// Under a dry run's overlay, keeps why an open or a new directory failed.
+// Keeps why an open or a new directory failed in map.failure.
 void noteFailure(const PathMap& map, const Text& name, const std::string& hostPath,
                  const std::string& reason);
 

@@ -19,11 +19,11 @@ FailureAddress failureAddressOf(const Where& where) {
 }
 
 void raiseStop(std::int16_t code, Where where) {
-  throw Stop{code, failureAddressOf(where), Text()};
+  throw Stop{code, failureAddressOf(where), Text(), {}};
 }
 
 void raiseStop(std::int16_t code, const Text& message, Where where) {
-  throw Stop{code, failureAddressOf(where), message};
+  throw Stop{code, failureAddressOf(where), message, {}};
 }
 
 void fatalReadError(const Text& name) {
@@ -32,6 +32,10 @@ void fatalReadError(const Text& name) {
 
 void raiseIncompatibleSize(const char* name, Where where) {
   raiseStop(stopcode::kIncompatibleSize, Text("Incompatible ") + name + " record size", where);
+}
+
+void raiseStopBecause(std::int16_t code, std::string reason, Where where) {
+  throw Stop{code, failureAddressOf(where), Text(), std::move(reason)};
 }
 
 }  // namespace quelmark

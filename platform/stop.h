@@ -60,12 +60,18 @@ struct Stop {
   std::optional<FailureAddress> address;
   // The text of a stop with a code of the program's own; empty otherwise.
   Text message;
+  // Why, in the host's words, where the place of the stop knows more than
+  // its code says; empty otherwise.
+  std::string reason;
 };
 
 // Stops the run with a host I/O result or another code without a text.
 [[noreturn]] void raiseStop(std::int16_t code, Where where = Where::current());
 // Stops the run with a code of the program's own and its text.
 [[noreturn]] void raiseStop(std::int16_t code, const Text& message, Where where = Where::current());
+// A host I/O result with the reason the stop's own place gives it.
+[[noreturn]] void raiseStopBecause(std::int16_t code, std::string reason,
+                                   Where where = Where::current());
 // "Error reading " + name, code 7, always from this one place.
 [[noreturn]] void fatalReadError(const Text& name);
 // "Incompatible " + name + " record size", code 11: a file whose length is
@@ -76,6 +82,7 @@ struct StopState {
   std::int16_t code = 0;
   std::optional<FailureAddress> address;  // only a fatal stop has one
   Text haltMessage;                       // never cleared
+  std::string reason;                     // the stop's, in the host's words
 };
 
 // Takes a caught stop into the run's state.

@@ -71,6 +71,7 @@ void recordStop(StopState& state, const Stop& stop) {
   state.code = stop.code;
   state.address = stop.address;
   if (!stop.message.empty()) state.haltMessage = stop.message;
+  state.reason = stop.reason;
 }
 
 Text runErrorText(std::int16_t code, const Text& haltMessage) {

@@ -129,9 +129,13 @@ int printReport(std::string_view report, int exitCode) {
 }
 
 // The exit step, then the final screen. A console that fails now makes the
-// run's stop unless one is under way; a report the console cannot show also
-// goes to standard error.
-int endRun(quelmark::Run& run, quelmark::TerminalWriter& terminal, quelmark::ExitHandler exitStep) {
+// run's stop unless one is under way. Where no one may see the report on
+// the screen (standard output is not a terminal, or the terminal cannot
+// show it), it goes to standard error too, with the reason in the host's
+// words: the stop's own, or that of `failure`, the open or new directory
+// that failed.
+int endRun(quelmark::Run& run, quelmark::TerminalWriter& terminal, quelmark::ExitHandler exitStep,
+           std::optional<quelmark::PathFailure> failure) {
   using namespace quelmark;
   std::string report = run.stop.address ? errorReportLine(run.stop) : std::string();
   exitStep(run.screen, run.stop);
@@ -141,12 +145,17 @@ int endRun(quelmark::Run& run, quelmark::TerminalWriter& terminal, quelmark::Exi
     if (run.stop.code == 0) {
       recordStop(run.stop, stop);
       report = errorReportLine(run.stop);
+      failure.reset();
     }
   }
   int lastColumn =
       std::min<int>(Screen::kColumns, kReportColumn - 1 + static_cast<int>(report.size()));
-  if (!report.empty() && !terminal.shows(lastColumn, kReportRow)) {
+  if (!report.empty() &&
+      (isatty(STDOUT_FILENO) != 1 || !terminal.shows(lastColumn, kReportRow))) {
     report += '\n';
+    if (std::string reason = stopReasonLine(run.stop, failure); !reason.empty()) {
+      report += reason + '\n';
+    }
     std::fwrite(report.data(), 1, report.size(), stderr);
   }
   return run.stop.code & 0xFF;
@@ -213,13 +222,16 @@ int main(int argc, char** argv) {
   } catch (const Stop& stop) {
     recordStop(run->stop, stop);
   }
+  // Why the run stopped, before the backup's own work can note anything.
+  std::optional<PathFailure> failure;
+  if (run->stop.code != 0) failure = run->settings.paths.failure;
   try {
     finishBackup(run->backup, run->stop);
   } catch (const Stop& stop) {
     // A stop under way keeps its code.
     if (run->stop.code == 0) recordStop(run->stop, stop);
   }
-  int code = endRun(*run, terminal, exitStep);
+  int code = endRun(*run, terminal, exitStep, failure);
   std::fwrite(run->backup.problem.data(), 1, run->backup.problem.size(), stderr);
   return code;
 }

@@ -113,10 +113,12 @@ TEST(ProgramTest, AConsoleThatCannotBeWrittenEndsTheRunWithACode) {
     const char* list;  // none: no base.lst
     int exitCode;
     const char* report;
+    const char* reason;  // the line after it
   } cases[] = {
       {"a run that completes", "GENERAL general General chat\r\n", 101,
-       "Error #101: Disk write error at "},
-      {"a run that stops", nullptr, 7, "Error #7: Error reading BASE.LST at "},
+       "Error #101: Disk write error at ", ""},
+      {"a run that stops", nullptr, 7, "Error #7: Error reading BASE.LST at ",
+       "  base\\.lst is /.*/base\\.lst on this system: No such file or directory\\.\n"},
   };
   for (const Case& c : cases) {
     FixtureFolder folder;
@@ -129,7 +131,7 @@ TEST(ProgramTest, AConsoleThatCannotBeWrittenEndsTheRunWithACode) {
     EXPECT_EQ(result.signal, 0) << c.name;
     EXPECT_EQ(result.exitCode, c.exitCode) << c.name;
     EXPECT_TRUE(std::regex_match(
-        result.err, std::regex(std::string(c.report) + "[0-9A-F]{4}:[0-9A-F]{4}\\.\n")))
+        result.err, std::regex(std::string(c.report) + "[0-9A-F]{4}:[0-9A-F]{4}\\.\n" + c.reason)))
         << c.name << ": " << result.err;
     EXPECT_EQ(folder.isDirectory("MSGS/general"), c.list != nullptr) << c.name;
   }

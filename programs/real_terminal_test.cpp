@@ -288,8 +288,11 @@ TEST_F(RealTerminalTest, AMissingBaseListShowsTheErrorScreen) {
   EXPECT_EQ(folder.read("stderr"), "");  // the screen shows it
 }
 
-// The report line of a missing base.lst, as standard error gets it.
-const std::regex kReportLine("Error #7: Error reading BASE\\.LST at [0-9A-F]{4}:[0-9A-F]{4}\\.\n");
+// The report line of a missing base.lst and its reason, as standard error
+// gets them.
+const std::regex kReportLine(
+    "Error #7: Error reading BASE\\.LST at [0-9A-F]{4}:[0-9A-F]{4}\\.\n"
+    "  base\\.lst is /[^\n]*/base\\.lst on this system: No such file or directory\\.\n");
 
 TEST_F(RealTerminalTest, WithoutATerminalTypeThePlainScreenAndTheReportOnStandardError) {
   for (const char* before : {"TERM=dumb", "unset TERM;"}) {

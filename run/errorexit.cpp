@@ -1,7 +1,10 @@
 #include "run/errorexit.h"
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 
+#include "platform/terminal.h"
 #include "run/images.h"
 
 namespace quelmark {
@@ -34,6 +37,20 @@ void plainErrorExit(Screen& screen, StopState& state) {
   screen.writeText(errorReportLine(state));
   screen.writeText("\r\n");
   state.address.reset();
+}
+
+std::string stopReasonLine(const StopState& state, const std::optional<PathFailure>& failure) {
+  if (state.code == 0) return "";
+  if (!state.reason.empty()) return "  " + shownSafely(state.reason) + ".";
+  if (!failure) return "";
+  std::string line = "  " + shownSafely(failure->dosName);
+  if (!failure->hostPath.empty()) {
+    std::error_code unknown;
+    std::filesystem::path whole = std::filesystem::absolute(failure->hostPath, unknown);
+    if (unknown) whole = failure->hostPath;
+    line += " is " + shownSafely(whole.lexically_normal().string()) + " on this system";
+  }
+  return line + ": " + shownSafely(failure->reason) + ".";
 }
 
 ExitHandler chooseExitHandler(ExitHandler handler) {

@@ -8,7 +8,7 @@ namespace quelmark {
 namespace {
 
 StopState stopWith(std::int16_t code, const Text& haltMessage = Text()) {
-  return StopState{code, FailureAddress{0x1F40, 0x003A}, haltMessage};
+  return StopState{code, FailureAddress{0x1F40, 0x003A}, haltMessage, {}};
 }
 
 TEST(ErrorExitTest, ScreenExitWritesTheReportOnRow21) {

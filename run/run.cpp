@@ -131,7 +131,7 @@ void watchBreak(Screen& screen, volatile std::sig_atomic_t* flag) {
     if (*flag == 0) return;
     *flag = 0;
     checked.writeText("^C\r\n");
-    throw Stop{stopcode::kUserBreak, std::nullopt, Text()};
+    throw Stop{stopcode::kUserBreak, std::nullopt, Text(), {}};
   });
 }
 

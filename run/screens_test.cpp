@@ -354,7 +354,7 @@ TEST(ErrorScreenTest, RepaintsTheFrameUnderTheReport) {
   showTitleScreen(screen);
   show(screen, templatesOf(Base{}), BbsKind::renegade);
   showProgress(screen, 1, 3);
-  StopState state{7, FailureAddress{0x1F40, 0x003A}, "Error reading BASE.LST"};
+  StopState state{7, FailureAddress{0x1F40, 0x003A}, "Error reading BASE.LST", {}};
   errorScreenExit(screen, state);
 
   const std::string line = "Error #7: Error reading BASE.LST at 1F40:003A.";
@@ -407,7 +407,7 @@ TEST(BreakTest, ABreakIsNoticedAtTheNextWrite) {
   EXPECT_EQ(screen.cursorColumn(), 1);
   EXPECT_EQ(screen.rowText(8), std::string(1, '\xB3') + std::string(78, ' ') + '\xB3');
 
-  StopState state{stop.code, stop.address, Text()};
+  StopState state{stop.code, stop.address, Text(), {}};
   Screen before = screen;
   errorScreenExit(screen, state);
   EXPECT_EQ(screen.rowText(21), before.rowText(21));

@@ -221,6 +221,7 @@ ProcessResult runProgram(const std::string& program, const std::string& director
       for (int fd = 0; fd <= 2; ++fd) ::close(fd);
     }
     if (chdir(directory.c_str()) != 0) _exit(126);
+    if (options.asSysop && !keepToFileModes()) _exit(125);
     defaultSignals();
     if (options.fileSizeLimit) {
       rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};

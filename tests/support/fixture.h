@@ -103,6 +103,9 @@ struct ProcessOptions {
   bool outputClosed = false;
   // Standard input, output and error all closed.
   bool noStandardStreams = false;
+  // Held back by file modes as a sysop is, also as root (exit code 125
+  // where that is not allowed).
+  bool asSysop = false;
 };
 
 inline ProcessOptions withArgs(std::vector<std::string> args) {
