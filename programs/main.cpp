@@ -150,8 +150,7 @@ int endRun(quelmark::Run& run, quelmark::TerminalWriter& terminal, quelmark::Exi
   }
   int lastColumn =
       std::min<int>(Screen::kColumns, kReportColumn - 1 + static_cast<int>(report.size()));
-  if (!report.empty() &&
-      (isatty(STDOUT_FILENO) != 1 || !terminal.shows(lastColumn, kReportRow))) {
+  if (!report.empty() && (isatty(STDOUT_FILENO) != 1 || !terminal.shows(lastColumn, kReportRow))) {
     report += '\n';
     if (std::string reason = stopReasonLine(run.stop, failure); !reason.empty()) {
       report += reason + '\n';
