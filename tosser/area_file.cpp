@@ -65,10 +65,10 @@ void checkGechoLengths(const GechoState& gecho) {
 
 void appendGechoArea(GechoState& gecho, const ConnectionList& connections) {
   std::uint64_t areaStart = gecho.areaFile.size();
-  // The index holds 32-bit offsets: a larger file cannot take another area,
-  // as a file at the host's size limit cannot (EFBIG).
+  // The index holds 32-bit offsets: as at a size limit (EFBIG), no area more.
   if (areaStart > std::numeric_limits<std::uint32_t>::max()) {
-    raiseStopBecause(101, "AREAFILE.GE would pass 4 GiB, the largest offset the index can hold");
+    raiseStopBecause(101, std::string(kGechoAreaFileName) +
+                              " would pass 4 GiB, the largest offset the index can hold");
   }
   gecho.indexEntry.setRecordOffset(static_cast<std::uint32_t>(areaStart));
   gecho.index.writeAt(gecho.index.size(), gecho.indexEntry.bytes);
