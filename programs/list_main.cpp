@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "console/terminal.h"
 #include "inspect/listing.h"
 #include "platform/command_line.h"
 #include "platform/standard_output.h"
-#include "platform/terminal.h"
 
 int main(int argc, char** argv) {
   using namespace quelmark;

@@ -23,6 +23,7 @@
 #include "platform/standard_output.h"
 #include "run/errorexit.h"
 #include "run/run.h"
+#include "text/glyphs.h"
 
 namespace {
 

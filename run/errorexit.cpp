@@ -4,8 +4,8 @@
 #include <string>
 #include <system_error>
 
-#include "platform/terminal.h"
 #include "run/images.h"
+#include "text/glyphs.h"
 
 namespace quelmark {
 
