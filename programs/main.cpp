@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "backup/backup.h"
+#include "console/echo.h"
 #include "console/terminal.h"
 #include "dryrun/dryrun.h"
 #include "platform/breaksignal.h"
@@ -210,6 +211,7 @@ int main(int argc, char** argv) {
     return refusal->exitCode;
   }
   TerminalWriter terminal(STDOUT_FILENO);
+  ControlEchoOff quiet(STDOUT_FILENO);
   const bool paced = !options.noPause;
   run->wait = [&](int milliseconds) {
     terminal.draw(run->screen);

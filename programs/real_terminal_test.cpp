@@ -1,5 +1,7 @@
 // The real program in a real terminal: tmux at 80x25, its pane captured
 // with colours after the run. Skipped where tmux is not installed.
+#include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -190,6 +192,19 @@ class TmuxSession {
 
   void sendKeys(const std::string& keys) { tmux({"send-keys", "-t", "run", keys}); }
 
+  // The local modes of the pane's terminal, as the program finds them.
+  std::optional<tcflag_t> localModes() {
+    std::string tty = tmux({"display", "-p", "-t", "run", "#{pane_tty}"}).out;
+    if (!tty.empty() && tty.back() == '\n') tty.pop_back();
+    int fd = ::open(tty.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    termios modes{};
+    bool read = tcgetattr(fd, &modes) == 0;
+    ::close(fd);
+    if (!read) return std::nullopt;
+    return modes.c_lflag;
+  }
+
  private:
   ProcessResult tmux(std::vector<std::string> args) {
     args.insert(args.begin(), {"-u", "-L", socket_});
@@ -339,8 +354,16 @@ TEST_F(RealTerminalTest, CtrlCEndsTheRunWithoutAReport) {
   ASSERT_TRUE(session.started());
   ASSERT_TRUE(session.waitUntil(
       [&] { return session.capture().all().find("Bases added") != std::string::npos; }));
+  // The terminal echoes no control character while the run draws.
+  std::optional<tcflag_t> during = session.localModes();
+  ASSERT_TRUE(during.has_value());
+  EXPECT_EQ(*during & ECHOCTL, 0u);
   session.sendKeys("C-c");
   EXPECT_EQ(session.waitForExit(), 255);
+  // and again once it has ended, as before it.
+  std::optional<tcflag_t> after = session.localModes();
+  ASSERT_TRUE(after.has_value());
+  EXPECT_NE(*after & ECHOCTL, 0u);
   Pane pane = session.capture();
   std::string screen = pane.all();
   EXPECT_EQ(screen.find("Error #"), std::string::npos) << screen;
