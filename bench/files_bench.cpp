@@ -77,7 +77,7 @@ void insertOneBase(benchmark::State& state) {
   const std::uint64_t target = where == kFirst ? 0 : where == kMiddle ? count / 2 : count;
 
   BenchFolder folder;
-  const std::string name = kind == BbsKind::iniquity ? "MSGAREA.DAT" : "MBASES.DAT";
+  const std::string name = kind == BbsKind::iniquity ? kMessageAreasName : kMessageBasesName;
   const std::string data = folder.file(name);
   // The plain copies work on files of their own, written the same way, and
   // grow them by one record as the insertion does.
@@ -192,8 +192,8 @@ void appendOneArea(benchmark::State& state) {
   const auto slots = static_cast<std::uint16_t>(state.range(1));
   BenchFolder folder;
   writeAreaFiles(folder.path(), areas, slots);
-  const std::string areaPath = folder.file("AREAFILE.GE");
-  const std::string indexPath = folder.file("AREAFILE.GEX");
+  const std::string areaPath = folder.file(kGechoAreaFileName);
+  const std::string indexPath = folder.file(kGechoIndexName);
   const std::string other = folder.file("other.dat");
   const std::string otherIndex = folder.file("other.idx");
   std::filesystem::copy_file(areaPath, other);
