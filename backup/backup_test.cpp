@@ -792,6 +792,8 @@ TEST(BackupRunTest, AfterAKillTheMessageTellsTheBaseInHandAndRecommendsARestore)
   }
 }
 
+std::string programOnPath(const char* name);
+
 // --- A restore cut off ---------------------------------------------------------------
 
 pid_t startProgram(const std::string& directory, const std::vector<std::string>& args);
@@ -852,6 +854,61 @@ TEST(BackupKillTest, ARestoreKilledAnywhereIsFinishedByTheNextCommand) {
   }
   // Not a figure to meet, only a sign that the kills fell inside restores.
   RecordProperty("cut in the middle", finished);
+}
+
+// --- A shared board -------------------------------------------------------------------
+
+// The board's files belong to another user and are the group's to write;
+// the sysop is in the group. Needs root, to make such a board and to run
+// quelmark as that sysop.
+TEST(BackupSharedBoardTest, ARunAndARestoreOnFilesTheSysopMayWriteButNotOwn) {
+  const std::string setpriv = programOnPath("setpriv");
+  if (geteuid() != 0 || setpriv.empty()) {
+    GTEST_SKIP() << "needs root and setpriv to make files of another user";
+  }
+  constexpr uid_t kSysop = 65534;   // who runs quelmark
+  constexpr uid_t kOwner = 64000;   // who owns the board
+  constexpr gid_t kGroup = 64000;   // the board's group, the sysop in it
+  for (bool foldersWritable : {true, false}) {
+    SCOPED_TRACE(foldersWritable ? "the board's folders the group's to write"
+                                 : "the board's folders the owner's alone");
+    FixtureFolder folder;
+    writeSmallBoard(folder, kBoards[0]);
+    for (const auto& entry : fs::recursive_directory_iterator(folder.path())) {
+      ASSERT_EQ(lchown(entry.path().c_str(), kSysop, kSysop), 0);
+    }
+    ASSERT_EQ(chown(folder.path().c_str(), kSysop, kSysop), 0);
+    for (const char* shared : {"BBS/DATA/MBASES.DAT", "GECHO/AREAFILE.GE", "GECHO/AREAFILE.GEX"}) {
+      ASSERT_EQ(chown(folder.file(shared).c_str(), kOwner, kGroup), 0);
+      ASSERT_EQ(chmod(folder.file(shared).c_str(), 0664), 0);
+    }
+    for (const char* dir : {"BBS/DATA", "GECHO"}) {
+      ASSERT_EQ(chown(folder.file(dir).c_str(), kOwner, kGroup), 0);
+      ASSERT_EQ(chmod(folder.file(dir).c_str(), foldersWritable ? 0775 : 0755), 0);
+    }
+    const auto before = boardOf(folder);
+    auto asSysop = [&](std::vector<std::string> args) {
+      std::vector<std::string> all = {"--reuid=" + std::to_string(kSysop),
+                                      "--regid=" + std::to_string(kSysop),
+                                      "--groups=" + std::to_string(kGroup), QUELMARK_BINARY};
+      all.insert(all.end(), args.begin(), args.end());
+      return testing::runProgram(setpriv, folder.path(), withArgs(all));
+    };
+    auto run = asSysop({"--no-pause"});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    ASSERT_NE(differences(boardOf(folder), before), "");
+    auto restore = asSysop({"--restore"});
+    EXPECT_EQ(restore.exitCode, 0) << restore.out << restore.err;
+    EXPECT_NE(restore.out.find("MBASES.DAT written back in place"), std::string::npos)
+        << restore.out;
+    EXPECT_EQ(differences(boardOf(folder), before), "");
+    struct stat st {};
+    ASSERT_EQ(stat(folder.file("BBS/DATA/MBASES.DAT").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kOwner);
+    EXPECT_EQ(st.st_gid, kGroup);
+    EXPECT_EQ(st.st_mode & 07777, 0664u);
+    EXPECT_EQ(temporariesIn(folder), std::vector<std::string>{});
+  }
 }
 
 // --- Two folders, one board ---------------------------------------------------------
