@@ -866,9 +866,9 @@ TEST(BackupSharedBoardTest, ARunAndARestoreOnFilesTheSysopMayWriteButNotOwn) {
   if (geteuid() != 0 || setpriv.empty()) {
     GTEST_SKIP() << "needs root and setpriv to make files of another user";
   }
-  constexpr uid_t kSysop = 65534;   // who runs quelmark
-  constexpr uid_t kOwner = 64000;   // who owns the board
-  constexpr gid_t kGroup = 64000;   // the board's group, the sysop in it
+  constexpr uid_t kSysop = 65534;  // who runs quelmark
+  constexpr uid_t kOwner = 64000;  // who owns the board
+  constexpr gid_t kGroup = 64000;  // the board's group, the sysop in it
   for (bool foldersWritable : {true, false}) {
     SCOPED_TRACE(foldersWritable ? "the board's folders the group's to write"
                                  : "the board's folders the owner's alone");
