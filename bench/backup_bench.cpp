@@ -59,9 +59,7 @@ double allocatedMiB(const std::string& path) {
   return static_cast<double>(st.st_blocks) * 512.0 / (1 << 20);
 }
 
-void removeBackups(const Fixture& fixture) {
-  fs::remove_all(fixture.folder->path() + "/backups");
-}
+void removeBackups(const Fixture& fixture) { fs::remove_all(fixture.folder->path() + "/backups"); }
 
 // A backup begun and ended as a run makes it, with the board file changed
 // by one byte in between (a run that changed nothing keeps none).
@@ -136,7 +134,8 @@ void cpOfTheBoard(benchmark::State& state) {
   const std::string copy = fixture.folder->path() + "/cp-copy";
   for (auto _ : state) {
     fs::remove(copy);
-    timeCommand(state, "cp --reflink=auto --sparse=always '" + fixture.hostPath + "' '" + copy + "'");
+    timeCommand(state,
+                "cp --reflink=auto --sparse=always '" + fixture.hostPath + "' '" + copy + "'");
   }
   state.counters["written_MiB"] = allocatedMiB(copy);
   fs::remove(copy);
