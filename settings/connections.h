@@ -5,6 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "text/text.h"
@@ -31,6 +34,13 @@ struct ConnectionList {
 // Reads zone:net/node.point (each part by the whole-number syntax, low 16
 // bits, 0 when unreadable) and appends it. Never fails.
 void addConnection(ConnectionList& list, const Text& value);
+
+// The form the Linux tossers write and read: zone:net/node with an optional
+// .point, each part decimal digits of at most 16 bits, an "@domain" after it
+// allowed and dropped. Anything else is no address.
+std::optional<NodeAddress> parseFullAddress(std::string_view text);
+// zone:net/node, and .point when the point is not 0.
+std::string formatAddress(const NodeAddress& address);
 
 }  // namespace quelmark
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace quelmark {
@@ -68,6 +69,32 @@ TEST(AddConnectionTest, HasNoFixedRoom) {
   EXPECT_EQ(list.slot(515).net, 515);
   EXPECT_EQ(list.slot(1999).net, 1999);
   EXPECT_EQ(list.slot(2000), NodeAddress{});
+}
+
+TEST(FullAddressTest, ReadsOnlyWholeAddresses) {
+  struct {
+    const char* text;
+    std::optional<NodeAddress> address;
+  } cases[] = {
+      {"21:1/100", NodeAddress{21, 1, 100, 0}},
+      {"21:1/100.5", NodeAddress{21, 1, 100, 5}},
+      {"2:5020/1@fidonet", NodeAddress{2, 5020, 1, 0}},
+      {"65535:0/0.65535", NodeAddress{65535, 0, 0, 65535}},
+      {"21:1", std::nullopt},
+      {"21:1/", std::nullopt},
+      {"21:1/100.", std::nullopt},
+      {"21:1/100 ", std::nullopt},
+      {" 21:1/100", std::nullopt},
+      {"21:1/65536", std::nullopt},
+      {"21:1/1x", std::nullopt},
+      {"21:1/1.2.3", std::nullopt},
+      {"21:1/1@", std::nullopt},
+      {"1/100", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parseFullAddress(c.text), c.address) << c.text;
+  EXPECT_EQ(formatAddress({21, 1, 100, 0}), "21:1/100");
+  EXPECT_EQ(formatAddress({2, 250, 1, 3}), "2:250/1.3");
 }
 
 }  // namespace

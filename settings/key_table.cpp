@@ -102,8 +102,15 @@ void applyBbsSoftware(Settings& settings, BaseSettings&, const Text& value) {
 }
 
 void applyTosser(Settings& settings, BaseSettings&, const Text& value) {
-  static constexpr std::array<std::string_view, 1> kWords = {"GECHO"};
-  if (wordIndex(value, kWords)) settings.run.tosserKind = TosserKind::gecho;
+  static constexpr std::array<TosserKind, 3> kKinds = {TosserKind::gecho, TosserKind::hpt,
+                                                       TosserKind::crashmail};
+  static constexpr std::array<std::string_view, 3> kWords = {"GECHO", "HPT", "CRASHMAIL"};
+  if (auto index = wordIndex(value, kWords)) settings.run.tosserKind = kKinds[*index];
+}
+
+template <Text RunSettings::*kField>
+void applyRunText(Settings& settings, BaseSettings&, const Text& value) {
+  settings.run.*kField = value;
 }
 
 // The base's file name is appended to it directly, so it keeps no added
@@ -112,7 +119,7 @@ void applyEchomailPath(Settings& settings, BaseSettings&, const Text& value) {
   settings.run.echomailPath = upperCase(value);
 }
 
-constexpr std::array<Key, 36> kKeys = {{
+constexpr std::array<Key, 39> kKeys = {{
     {"INSERTBEFORE", applyInsertBefore, kRunWide},
     {"BBSPATH", applyBbsPath, kRunWide},
     {"TOSSERPATH", applyTosserPath, kRunWide},
@@ -149,6 +156,9 @@ constexpr std::array<Key, 36> kKeys = {{
     {"TOSSER", applyTosser, kRunWide},
     {"ECHOMAILPATH", applyEchomailPath, kRunWide},
     {"SPONSOR", applyText<&BaseSettings::sponsor, 36>},
+    {"TOSSERCONFIG", applyRunText<&RunSettings::tosserConfig>, kRunWide},
+    {"TOSSERAREAS", applyRunText<&RunSettings::tosserAreas>, kRunWide},
+    {"TOSSERAKA", applyRunText<&RunSettings::tosserAka>, kRunWide},
 }};
 static_assert(kKeys.size() <= 64, "givenKeys has a bit for each key");
 

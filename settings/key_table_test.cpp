@@ -117,6 +117,16 @@ TEST(ApplySettingTest, PathsGroupAndKinds) {
        [](Settings& s) { s.run.bbsKind = BbsKind::iniquity; }},
       {{{"TOSSER", "gecho"}}, [](Settings& s) { s.run.tosserKind = TosserKind::gecho; }},
       {{{"TOSSER", "squish"}}, [](Settings&) {}},
+      {{{"TOSSER", "hpt"}}, [](Settings& s) { s.run.tosserKind = TosserKind::hpt; }},
+      {{{"TOSSER", "CrashMail"}}, [](Settings& s) { s.run.tosserKind = TosserKind::crashmail; }},
+      {{{"TOSSER", "HPT"}, {"TOSSER", "crashmail2"}},
+       [](Settings& s) { s.run.tosserKind = TosserKind::hpt; }},
+      {{{"TOSSERCONFIG", "/etc/fido/config"}, {"TOSSERAREAS", "areas"}, {"TOSSERAKA", "21:1/999"}},
+       [](Settings& s) {
+         s.run.tosserConfig = "/etc/fido/config";
+         s.run.tosserAreas = "areas";
+         s.run.tosserAka = "21:1/999";
+       }},
       {{{"CONNECTION", "2:250/1.3"}, {"Connection", ""}},
        [](Settings& s) {
          s.connections.entries = {{2, 250, 1, 3}, {0, 0, 0, 0}};

@@ -13,7 +13,7 @@
 namespace quelmark {
 
 enum class BbsKind : std::uint8_t { none = 0, renegade = 1, iniquity = 2 };
-enum class TosserKind : std::uint8_t { none = 0, gecho = 1 };
+enum class TosserKind : std::uint8_t { none = 0, gecho = 1, hpt = 2, crashmail = 3 };
 
 // Bits of BaseSettings::flags.
 namespace option {
@@ -70,6 +70,11 @@ struct RunSettings {
   TosserKind tosserKind = TosserKind::none;
   Text echomailPath;  // upper-cased, no backslash added
   std::uint8_t groupLetter = 0;
+  // hpt and CrashMail: host paths as written (relative ones from the run
+  // folder), and our address where no BBS gives an address table.
+  Text tosserConfig;
+  Text tosserAreas;
+  Text tosserAka;
 };
 
 // Everything the keys reach, for one run.

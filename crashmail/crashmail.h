@@ -1,0 +1,85 @@
+// CrashMail II's configuration, as far as we read and write it: one file
+// with no include, its AKA and NODE lines, and its areas, each a stanza of
+// an AREA line and its keywords up to the next AREA, NETMAIL or LOCALAREA:
+//
+//   AREA "TAG" OURADDRESS MSG "PATH"
+//   EXPORT %UPLINK OTHERNODE ...
+//   DESCRIPTION "Text"
+//   GROUP A
+//
+// ';' at the start of a line is a comment; a backslash takes the next
+// character as it is ("\"" and "\\"); a value holds at most 79 characters.
+#ifndef QUELMARK_CRASHMAIL_CRASHMAIL_H_
+#define QUELMARK_CRASHMAIL_CRASHMAIL_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "settings/connections.h"
+
+namespace quelmark {
+
+// The longest tag, path or description CrashMail keeps whole.
+inline constexpr std::size_t kCrashmailValueLength = 79;
+
+struct CrashmailDefinition {
+  NodeAddress address;
+  std::size_t line = 0;  // from 1
+};
+
+struct CrashmailArea {
+  std::string keyword;  // AREA, NETMAIL or LOCALAREA
+  std::string tag;
+  NodeAddress aka;
+  std::string type;  // MSG, JAM, ... (empty: none, a pass-through area)
+  std::string path;
+  std::vector<NodeAddress> exports;  // without their %, ! or @
+  std::string description;
+  bool unconfirmed = false;
+  // Its AREA line and the EXPORT, DESCRIPTION, GROUP and UNCONFIRMED lines
+  // of its stanza, from 1: what a stanza of ours puts in their place.
+  std::vector<std::size_t> lines;
+};
+
+struct CrashmailConfig {
+  std::string file;
+  std::vector<CrashmailDefinition> akas;
+  std::vector<CrashmailDefinition> nodes;
+  std::vector<CrashmailArea> areas;
+};
+
+// Reads the file's content; a line we must understand and cannot (an
+// AREA line without its tag or address, an AKA, NODE or EXPORT address
+// that is not one, a quote left open) stops the run with 13, naming the
+// file and line.
+CrashmailConfig parseCrashmailConfig(const std::string& file, std::string_view content);
+
+struct CrashmailNewArea {
+  std::string tag;
+  NodeAddress aka;
+  std::string path;  // the message directory, an absolute host path
+  std::vector<NodeAddress> exports;  // the first is the feed
+  std::string description;  // as it is to read: escaped when written
+  std::uint8_t group = 0;   // 'A' to 'Z'; 0: none
+};
+
+// The stanza's lines, each ended by a line feed.
+std::string crashmailStanza(const CrashmailNewArea& area);
+// A value in quotes with its '"' and '\' escaped.
+std::string crashmailQuoted(std::string_view value);
+
+// `content` with the area added: in place of an UNCONFIRMED stanza of its
+// tag, else at the end (a line feed put first where the file lacks one).
+// REQUIRES: `config` is what parseCrashmailConfig read of `content`.
+std::string withCrashmailArea(const CrashmailConfig& config, std::string_view content,
+                              const CrashmailNewArea& area);
+
+// The first area of the tag (compared without case), or null.
+const CrashmailArea* findCrashmailArea(const CrashmailConfig& config, std::string_view tag);
+
+}  // namespace quelmark
+
+#endif  // QUELMARK_CRASHMAIL_CRASHMAIL_H_
