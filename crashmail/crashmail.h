@@ -14,6 +14,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,6 +81,43 @@ std::string withCrashmailArea(const CrashmailConfig& config, std::string_view co
 
 // The first area of the tag (compared without case), or null.
 const CrashmailArea* findCrashmailArea(const CrashmailConfig& config, std::string_view tag);
+
+// One run's writing into CrashMail's file, by CrashMail's rules: wait while
+// FILE.busy exists, make it ourselves (O_EXCL), re-read the file, write the
+// whole new file beside it under a name of our own, check it with
+// crashmail's own parser where crashmail is installed, rename it over the
+// old one with its mode and owner, remove our FILE.busy. A FILE.busy that
+// stays is reported with its name and never removed. In a dry run nothing
+// is written: the file's new content is kept here.
+struct CrashmailWriter {
+  std::string file;  // an absolute host path
+  CrashmailConfig config;  // as read before the first write
+  bool dryRun = false;
+  std::optional<std::string> content;  // a dry run's file
+  std::vector<std::string> stanzasAdded;
+  std::vector<std::string> replaced;  // the tags whose UNCONFIRMED stanza ours replaced
+  std::string checker;  // the crashmail program, empty where none is installed
+  // Waits the given milliseconds while FILE.busy exists.
+  std::function<void(int)> wait = [](int) {};
+};
+
+// Reads the file (waiting while FILE.busy exists, as a write does) and
+// finds crashmail.
+void openCrashmailWriter(CrashmailWriter& writer, const std::string& file, bool dryRun);
+// The checks before the first write, of every area the run will add: our
+// address one of the AKA lines, every link a NODE, no tag already an area
+// (unless its stanza is UNCONFIRMED) nor twice in the run, no directory
+// another area's, tag, path and description within 79 characters, a group
+// letter; then the whole file with every new stanza through crashmail's
+// parser. A failure stops with 13.
+void checkCrashmailAreas(const CrashmailWriter& writer, const std::vector<CrashmailNewArea>& areas);
+// Adds the area's stanza.
+void appendCrashmailArea(CrashmailWriter& writer, const CrashmailNewArea& area);
+
+// crashmail's verdict on a configuration: empty when `checker` accepts
+// `content`, else its reason ("line N: ..."). Checked as a copy in the
+// temporary folder, so the file itself is never touched.
+std::string crashmailVerdict(const std::string& checker, std::string_view content);
 
 }  // namespace quelmark
 

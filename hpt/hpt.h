@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -94,6 +95,38 @@ std::string hptDescription(std::string_view text, char commentChar);
 std::string hptTagProblem(std::string_view tag, char commentChar);
 std::string hptPathProblem(std::string_view path);
 std::string hptGroupProblem(std::uint8_t group);
+
+// One run's writing into hpt's files. Our file is re-read before each
+// change and replaced through a file of our own and a rename while hpt's
+// lock is held; the main file gets its include once, after our file has
+// its first line. In a dry run nothing is written: the files' new content
+// is kept here.
+struct HptWriter {
+  std::string mainFile;   // absolute host paths
+  std::string areasFile;
+  HptConfig config;       // as read before the first write
+  bool dryRun = false;
+  std::optional<std::string> areasContent;  // a dry run's files
+  std::optional<std::string> mainContent;
+  std::vector<std::string> linesAdded;
+  bool includeAdded = false;
+  // Waits the given milliseconds while hpt holds its lock.
+  std::function<void(int)> wait = [](int) {};
+};
+
+// Reads the configuration; while hpt's lock is held the run does not
+// start (14, naming the lock file).
+void openHptWriter(HptWriter& writer, const std::string& mainFile, const std::string& areasFile,
+                   bool dryRun);
+// The checks before the first write, of every area the run will add: our
+// address one of the Address lines, every link a Link's Aka, no tag already
+// an area (in any case, in any file, or twice in the run), tag, path and
+// group as hpt can read them. A failure stops with 13, naming the tag or
+// address and the file and line.
+void checkHptAreas(const HptWriter& writer, const std::vector<HptNewArea>& areas);
+// Adds the area's line to our file (and the include to the main file
+// the first time).
+void appendHptArea(HptWriter& writer, const HptNewArea& area);
 
 }  // namespace quelmark
 

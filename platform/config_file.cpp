@@ -53,10 +53,19 @@ int readWholeFile(const std::string& path, std::string& content) {
 
 int replaceFileContent(const std::string& path, std::string_view content,
                        const std::string& temporary) {
+  int error = writeReplacement(path, content, temporary);
+  return error != 0 ? error : commitReplacement(temporary, path);
+}
+
+int writeReplacement(const std::string& path, std::string_view content,
+                     const std::string& temporary) {
   struct stat old {};
   bool replacing = ::stat(path.c_str(), &old) == 0;
   if (!replacing && errno != ENOENT) return errno;
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replacing ? 0600 : 0644);
+  // The name is ours: one left by a run that was killed goes first.
+  ::unlink(temporary.c_str());
+  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                  replacing ? 0600 : 0644);
   if (fd < 0) return errno;
   int error = writeAll(fd, content);
   if (replacing) {
@@ -68,8 +77,13 @@ int replaceFileContent(const std::string& path, std::string_view content,
   }
   if (error == 0) error = errorOr(::fsync(fd));
   if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0) error = errorOr(::rename(temporary.c_str(), path.c_str()));
-  if (error != 0) {
+  if (error != 0) ::unlink(temporary.c_str());
+  return error;
+}
+
+int commitReplacement(const std::string& temporary, const std::string& path) {
+  if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    int error = errno;
     ::unlink(temporary.c_str());
     return error;
   }

@@ -21,6 +21,11 @@ int readWholeFile(const std::string& path, std::string& content);
 // flushed. On a failure `temporary` is gone and `path` as it was.
 int replaceFileContent(const std::string& path, std::string_view content,
                        const std::string& temporary);
+// Its two halves, for a check between them: the new file beside the old
+// one, then the rename.
+int writeReplacement(const std::string& path, std::string_view content,
+                     const std::string& temporary);
+int commitReplacement(const std::string& temporary, const std::string& path);
 
 // A flag file that says "busy" to other programs: made with O_EXCL, so
 // that it is ours alone, and removed when released (never one we did not

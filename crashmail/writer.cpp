@@ -1,0 +1,226 @@
+// The run's writing into CrashMail's file, under its .busy flag.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+#include "crashmail/crashmail.h"
+#include "platform/config_file.h"
+#include "platform/paths.h"
+#include "platform/stop.h"
+
+namespace quelmark {
+
+namespace {
+
+// How long we wait for CrashMail to remove its .busy file, in steps of 100 ms.
+constexpr int kBusyWaitSteps = 300;
+// crashmail takes a configuration path of at most this many characters.
+constexpr std::size_t kCheckerPathLength = 99;
+
+std::string upper(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper;
+}
+
+std::string busyFile(const std::string& file) { return file + ".busy"; }
+
+[[noreturn]] void stopBusy(const std::string& file) {
+  raiseStop(stopcode::kTosserBusy, "CrashMail is running, or a killed one left " +
+                                       busyFile(file) + ": remove it once no crashmail runs");
+}
+
+void waitWhileBusy(const std::string& file, const std::function<void(int)>& wait) {
+  for (int step = 0; ::access(busyFile(file).c_str(), F_OK) == 0; ++step) {
+    if (step == kBusyWaitSteps) stopBusy(file);
+    wait(100);
+  }
+}
+
+std::string readConfig(const std::string& file) {
+  std::string content;
+  if (int error = readWholeFile(file, content); error != 0) {
+    raiseStop(stopcode::kTosserConfig, "Cannot read " + file + ": " + std::strerror(error));
+  }
+  return content;
+}
+
+[[noreturn]] void refuse(const std::string& why) { raiseStop(stopcode::kTosserConfig, why); }
+
+void checkAgainst(const CrashmailConfig& config, const CrashmailNewArea& area) {
+  if (const CrashmailArea* old = findCrashmailArea(config, area.tag);
+      old != nullptr && !old->unconfirmed) {
+    refuse("The tag " + area.tag + " is already an area of CrashMail: " + config.file + " line " +
+           std::to_string(old->lines.front()));
+  }
+  for (const CrashmailArea& old : config.areas) {
+    if (!old.unconfirmed && !old.path.empty() && upper(old.path) == upper(area.path)) {
+      refuse("The message directory of " + area.tag + " (" + area.path + ") is the area " +
+             old.tag + "'s: " + config.file + " line " + std::to_string(old.lines.front()));
+    }
+  }
+}
+
+// Where the area's stanza goes: the line of the UNCONFIRMED stanza it
+// replaces, else past the end.
+std::size_t placeOf(const CrashmailConfig& config, const CrashmailNewArea& area) {
+  for (const CrashmailArea& old : config.areas) {
+    if (old.unconfirmed && upper(old.tag) == upper(area.tag)) return old.lines.front();
+  }
+  return static_cast<std::size_t>(-1);
+}
+
+}  // namespace
+
+std::string crashmailVerdict(const std::string& checker, std::string_view content) {
+  const char* folder = std::getenv("TMPDIR");
+  std::string pattern = folder != nullptr && *folder != '\0' ? folder : "/tmp";
+  pattern += "/quelmark-check-XXXXXX";
+  if (pattern.size() > kCheckerPathLength) pattern = "/tmp/quelmark-check-XXXXXX";
+  int fd = ::mkstemp(pattern.data());
+  if (fd < 0) return std::string("cannot write a copy to check: ") + std::strerror(errno);
+  bool written = ::write(fd, content.data(), content.size()) ==
+                 static_cast<ssize_t>(content.size());
+  ::close(fd);
+  ProgramOutput result;
+  if (written) result = runAndCapture(checker, {"SETTINGS", pattern, "RESCAN", "NO_SUCH_AREA"});
+  ::unlink(pattern.c_str());
+  ::unlink((pattern + ".busy").c_str());
+  if (!written) return "cannot write a copy to check";
+  if (result.exitCode == 0) return {};
+  // "Configuration error in FILE on line N:" and the reason on the next line.
+  std::string reason;
+  std::size_t on = result.output.find(" on line ");
+  std::size_t colon = on == std::string::npos ? on : result.output.find(":\n", on);
+  if (colon != std::string::npos) {
+    std::size_t end = result.output.find('\n', colon + 2);
+    reason = "line " + result.output.substr(on + 9, colon - on - 9) + ": " +
+             result.output.substr(colon + 2, end == std::string::npos ? end : end - colon - 2);
+  } else {
+    std::size_t error = result.output.find("Configuration error");
+    std::size_t line = error == std::string::npos ? 0 : result.output.find('\n', error);
+    std::size_t end = line == std::string::npos ? line : result.output.find('\n', line + 1);
+    reason = line == std::string::npos || error == std::string::npos
+                 ? "exit code " + std::to_string(result.exitCode)
+                 : result.output.substr(line + 1, end == std::string::npos ? end : end - line - 1);
+  }
+  return reason;
+}
+
+void openCrashmailWriter(CrashmailWriter& writer, const std::string& file, bool dryRun) {
+  writer.file = file;
+  writer.dryRun = dryRun;
+  waitWhileBusy(file, writer.wait);
+  writer.config = parseCrashmailConfig(file, readConfig(file));
+  writer.checker = findProgram("crashmail");
+}
+
+void checkCrashmailAreas(const CrashmailWriter& writer,
+                         const std::vector<CrashmailNewArea>& areas) {
+  const CrashmailConfig& config = writer.config;
+  std::map<std::string, std::size_t> ours;
+  for (const CrashmailNewArea& area : areas) {
+    if (area.tag.empty() || area.tag.size() > kCrashmailValueLength) {
+      refuse("The tag " + area.tag + " does not fit CrashMail's 79 characters");
+    }
+    for (char c : area.tag) {
+      if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) {
+        refuse("The tag " + area.tag + " holds a blank or a control character");
+      }
+    }
+    if (area.path.size() > kCrashmailValueLength) {
+      refuse("The message directory of " + area.tag + " (" + area.path +
+             ") is longer than CrashMail's 79 characters: cut, it would be another directory");
+    }
+    if (area.description.size() > kCrashmailValueLength) {
+      refuse("The description of " + area.tag + " is longer than CrashMail's 79 characters");
+    }
+    if (area.group != 0 && (area.group < 'A' || area.group > 'Z')) {
+      refuse("The group of " + area.tag + ": CrashMail takes one letter A to Z");
+    }
+    if (auto [at, fresh] = ours.emplace(upper(area.tag), 0); !fresh) {
+      refuse("The tag " + area.tag + " stands twice in the list");
+    }
+    checkAgainst(config, area);
+    // AKA and NODE lines count only before the area that uses them.
+    const std::size_t place = placeOf(config, area);
+    bool known = false;
+    for (const CrashmailDefinition& aka : config.akas) {
+      known = known || (aka.address == area.aka && aka.line < place);
+    }
+    if (!known) {
+      refuse("Our address " + formatAddress(area.aka) + " for " + area.tag +
+             " is none of the AKA lines of " + config.file);
+    }
+    for (const NodeAddress& link : area.exports) {
+      bool defined = false;
+      for (const CrashmailDefinition& node : config.nodes) {
+        defined = defined || (node.address == link && node.line < place);
+      }
+      if (!defined) {
+        refuse("The link " + formatAddress(link) + " of " + area.tag + " is no NODE of " +
+               config.file);
+      }
+    }
+  }
+  if (writer.checker.empty() || areas.empty()) return;
+  // The whole file as the run will leave it, through crashmail's own parser.
+  std::string content = readConfig(config.file);
+  for (const CrashmailNewArea& area : areas) {
+    content = withCrashmailArea(parseCrashmailConfig(config.file, content), content, area);
+  }
+  if (std::string verdict = crashmailVerdict(writer.checker, content); !verdict.empty()) {
+    refuse("crashmail refuses " + config.file + " with the new areas, " + verdict);
+  }
+}
+
+void appendCrashmailArea(CrashmailWriter& writer, const CrashmailNewArea& area) {
+  const std::string stanza = crashmailStanza(area);
+  if (writer.dryRun) {
+    if (!writer.content) writer.content = readConfig(writer.file);
+    CrashmailConfig now = parseCrashmailConfig(writer.file, *writer.content);
+    if (placeOf(now, area) != static_cast<std::size_t>(-1)) writer.replaced.push_back(area.tag);
+    writer.content = withCrashmailArea(now, *writer.content, area);
+    writer.stanzasAdded.push_back(stanza);
+    return;
+  }
+  FlagFile busy;
+  for (int step = 0;; ++step) {
+    waitWhileBusy(writer.file, writer.wait);
+    int error = busy.take(busyFile(writer.file));
+    if (error == 0) break;
+    if (error != EEXIST) {
+      raiseStop(stopcode::kTosserBusy,
+                "Cannot make " + busyFile(writer.file) + ": " + std::strerror(error));
+    }
+    if (step == kBusyWaitSteps) stopBusy(writer.file);
+  }
+  // CrashMail may have rewritten the file since: as it is now.
+  const std::string content = readConfig(writer.file);
+  CrashmailConfig now = parseCrashmailConfig(writer.file, content);
+  checkAgainst(now, area);
+  bool replacing = placeOf(now, area) != static_cast<std::size_t>(-1);
+  const std::string updated = withCrashmailArea(now, content, area);
+  const std::string candidate = writer.file + ".quelmark-new";
+  if (int error = writeReplacement(writer.file, updated, candidate); error != 0) {
+    raiseStop(hostErrorCode(error, writer.file));
+  }
+  if (!writer.checker.empty()) {
+    if (std::string verdict = crashmailVerdict(writer.checker, updated); !verdict.empty()) {
+      ::unlink(candidate.c_str());
+      refuse("crashmail refuses " + writer.file + " with the area " + area.tag + ", " + verdict);
+    }
+  }
+  if (int error = commitReplacement(candidate, writer.file); error != 0) {
+    raiseStop(hostErrorCode(error, writer.file));
+  }
+  if (replacing) writer.replaced.push_back(area.tag);
+  writer.stanzasAdded.push_back(stanza);
+}
+
+}  // namespace quelmark

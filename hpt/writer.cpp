@@ -1,0 +1,163 @@
+// The run's writing into hpt's files, under hpt's own lock.
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <unistd.h>
+
+#include "hpt/hpt.h"
+#include "platform/config_file.h"
+#include "platform/paths.h"
+#include "platform/stop.h"
+
+namespace quelmark {
+
+namespace {
+
+// How long a write waits for hpt to let go of its lock, in steps of 100 ms.
+constexpr int kLockWaitSteps = 300;
+
+std::string upper(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper;
+}
+
+bool lockHeld(const HptConfig& config) {
+  if (config.lockFile.empty()) return false;
+  if (config.advisoryLock > 0) return byteLockHeld(config.lockFile);
+  return ::access(config.lockFile.c_str(), F_OK) == 0;
+}
+
+[[noreturn]] void stopBusy(const HptConfig& config) {
+  raiseStop(stopcode::kTosserBusy,
+            "hpt is running: its lock file " + config.lockFile + " exists");
+}
+
+// hpt's lock, as hpt takes it, held while our files change.
+class HptLock {
+ public:
+  HptLock(const HptConfig& config, const std::function<void(int)>& wait) {
+    if (config.lockFile.empty()) return;
+    for (int step = 0;; ++step) {
+      int error = config.advisoryLock > 0 ? byteLock_.take(config.lockFile)
+                                          : flag_.take(config.lockFile);
+      if (error == 0) return;
+      if (error != EEXIST && error != EAGAIN) {
+        raiseStop(stopcode::kTosserBusy,
+                  "Cannot take hpt's lock " + config.lockFile + ": " + std::strerror(error));
+      }
+      if (step == kLockWaitSteps) stopBusy(config);
+      wait(100);
+    }
+  }
+
+ private:
+  FlagFile flag_;
+  ByteLock byteLock_;
+};
+
+std::string withLine(std::string content, const std::string& line) {
+  if (!content.empty() && content.back() != '\n') content.push_back('\n');
+  return content + line + "\n";
+}
+
+std::string readOrEmpty(const std::string& file) {
+  std::string content;
+  int error = readWholeFile(file, content);
+  if (error == ENOENT) return {};
+  if (error != 0) {
+    raiseStop(stopcode::kTosserConfig, "Cannot read " + file + ": " + std::strerror(error));
+  }
+  return content;
+}
+
+void replace(const std::string& file, const std::string& content) {
+  if (int error = replaceFileContent(file, content, file + ".quelmark-new"); error != 0) {
+    raiseStop(hostErrorCode(error, file));
+  }
+}
+
+}  // namespace
+
+void openHptWriter(HptWriter& writer, const std::string& mainFile, const std::string& areasFile,
+                   bool dryRun) {
+  writer.mainFile = mainFile;
+  writer.areasFile = areasFile;
+  writer.dryRun = dryRun;
+  writer.config = readHptConfig(mainFile, areasFile);
+  if (lockHeld(writer.config)) stopBusy(writer.config);
+}
+
+void checkHptAreas(const HptWriter& writer, const std::vector<HptNewArea>& areas) {
+  const HptConfig& config = writer.config;
+  auto refuse = [](const std::string& why) { raiseStop(stopcode::kTosserConfig, why); };
+  std::map<std::string, const HptArea*> tags;
+  for (const HptArea& area : config.areas) tags.emplace(upper(area.tag), &area);
+  std::map<std::string, std::size_t> ours;
+  for (std::size_t i = 0; i < areas.size(); ++i) {
+    const HptNewArea& area = areas[i];
+    if (std::string problem = hptTagProblem(area.tag, config.commentChar); !problem.empty()) {
+      refuse("The tag " + area.tag + ": " + problem);
+    }
+    if (auto at = tags.find(upper(area.tag)); at != tags.end()) {
+      refuse("The tag " + area.tag + " is already an area of hpt: " +
+             describePlace(at->second->at));
+    }
+    if (auto [at, fresh] = ours.emplace(upper(area.tag), i); !fresh) {
+      refuse("The tag " + area.tag + " stands twice in the list, which hpt refuses");
+    }
+    if (std::string problem = hptPathProblem(area.path); !problem.empty()) {
+      refuse("The message directory of " + area.tag + " (" + area.path + "): " + problem);
+    }
+    if (std::string problem = hptGroupProblem(area.group); !problem.empty()) {
+      refuse("The group of " + area.tag + ": " + problem);
+    }
+    bool known = false;
+    for (const NodeAddress& address : config.addresses) known = known || address == area.aka;
+    if (!known) {
+      refuse("Our address " + formatAddress(area.aka) + " for " + area.tag +
+             " is none of the Address lines of " + writer.mainFile);
+    }
+    for (const NodeAddress& link : area.links) {
+      bool defined = false;
+      for (const NodeAddress& address : config.links) defined = defined || address == link;
+      if (!defined) {
+        refuse("The link " + formatAddress(link) + " of " + area.tag + " has no Link in " +
+               writer.mainFile);
+      }
+    }
+  }
+}
+
+void appendHptArea(HptWriter& writer, const HptNewArea& area) {
+  const std::string line = hptAreaLine(area);
+  if (writer.dryRun) {
+    if (!writer.areasContent) writer.areasContent = readOrEmpty(writer.areasFile);
+    writer.areasContent = withLine(*writer.areasContent, line);
+    if (!writer.config.includesAreasFile && !writer.includeAdded) {
+      writer.mainContent = withLine(readOrEmpty(writer.mainFile), hptIncludeLine(writer.areasFile));
+      writer.includeAdded = true;
+    }
+    writer.linesAdded.push_back(line);
+    return;
+  }
+  HptLock lock(writer.config, writer.wait);
+  // hpt's areafix may have rewritten our file since: its lines now, and none
+  // of them our tag.
+  std::string content = readOrEmpty(writer.areasFile);
+  for (const HptArea& old : readHptAreasFile(writer.areasFile, writer.config.commentChar)) {
+    if (upper(old.tag) == upper(area.tag)) {
+      raiseStop(stopcode::kTosserConfig,
+                "The tag " + area.tag + " is already an area of hpt: " + describePlace(old.at));
+    }
+  }
+  replace(writer.areasFile, withLine(content, line));
+  writer.linesAdded.push_back(line);
+  if (!writer.config.includesAreasFile && !writer.includeAdded) {
+    replace(writer.mainFile, withLine(readOrEmpty(writer.mainFile), hptIncludeLine(writer.areasFile)));
+    writer.includeAdded = true;
+  }
+}
+
+}  // namespace quelmark
