@@ -45,8 +45,8 @@ const char* bbsFileName(BbsKind kind) {
 }
 
 bool isBoardFileName(std::string_view dosName) {
-  for (const char* name :
-       {kMessageBasesName, kMessageAreasName, kGechoAreaFileName, kGechoIndexName}) {
+  for (const char* name : {kMessageBasesName, kMessageAreasName, kGechoAreaFileName,
+                           kGechoIndexName, kHptConfigName, kHptAreasName, kCrashmailConfigName}) {
     if (dosName == name) return true;
   }
   return false;
@@ -74,6 +74,10 @@ void openBoardFiles(Board& board, BbsState& bbs, GechoState& gecho, const Settin
     case TosserKind::gecho:
       openGechoFiles(gecho, settings);
       break;
+    case TosserKind::hpt:
+    case TosserKind::crashmail:
+      openLinuxTosser(board.linuxTossers, board.tosserKind, settings);
+      break;
   }
   board.files = openBoardFilesOf(board, bbs, gecho);
 }
@@ -86,6 +90,9 @@ void closeBoardFiles(BbsKind bbsKind, TosserKind tosserKind, BbsState& bbs, Gech
     case TosserKind::gecho:
       closeGechoFiles(gecho);
       break;
+    case TosserKind::hpt:
+    case TosserKind::crashmail:
+      break;  // each write is whole
   }
 }
 
@@ -97,6 +104,9 @@ std::optional<std::uint32_t> appendTosserArea(TosserKind kind, GechoState& gecho
     case TosserKind::gecho:
       appendGechoArea(gecho, connections);
       return gecho.indexEntry.recordOffset();
+    case TosserKind::hpt:
+    case TosserKind::crashmail:
+      break;  // appendLinuxTosserArea, which takes the base's area
   }
   return std::nullopt;
 }
@@ -107,6 +117,10 @@ const char* tosserAreaFileName(TosserKind kind) {
       break;
     case TosserKind::gecho:
       return kGechoAreaFileName;
+    case TosserKind::hpt:
+      return kHptAreasName;
+    case TosserKind::crashmail:
+      return kCrashmailConfigName;
   }
   return "";
 }
@@ -132,6 +146,12 @@ std::vector<BoardFile> openBoardFilesOf(const Board& board, const BbsState& bbs,
       if (gecho.areaFile.isOpen()) {
         files.push_back({kGechoAreaFileName, gecho.areaFile.hostPath()});
         files.push_back({kGechoIndexName, gecho.index.hostPath()});
+      }
+      break;
+    case TosserKind::hpt:
+    case TosserKind::crashmail:
+      for (const TosserFile& file : tosserFilesOf(board.linuxTossers, board.tosserKind)) {
+        files.push_back({file.dosName, file.hostPath});
       }
       break;
   }
@@ -164,6 +184,12 @@ std::vector<BoardFile> boardFilePaths(Board& board, BbsState& bbs, const Setting
     case TosserKind::gecho:
       files.push_back(namedFile(settings, board.tosserPath, kGechoAreaFileName));
       files.push_back(namedFile(settings, board.tosserPath, kGechoIndexName));
+      break;
+    case TosserKind::hpt:
+    case TosserKind::crashmail:
+      for (const TosserFile& file : tosserFilePaths(settings, board.tosserKind)) {
+        files.push_back({file.dosName, file.hostPath});
+      }
       break;
   }
   return files;
@@ -204,6 +230,12 @@ void scanTakenNames(const Board& board, const BbsState& bbs, const GechoState& g
               tag(index, area.areaName());
             });
       }
+      break;
+    }
+    case TosserKind::hpt:
+    case TosserKind::crashmail: {
+      std::vector<std::string> tags = tosserTagsOf(board.linuxTossers, board.tosserKind);
+      for (std::size_t i = 0; i < tags.size(); ++i) tag(i, Text(tags[i]));
       break;
     }
   }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bbs/bbs.h"
+#include "board/linux_tossers.h"
 #include "platform/stop.h"
 #include "settings/settings.h"
 #include "text/text.h"
@@ -48,6 +49,8 @@ struct Board {
   std::optional<BoardFile> configFile;
   // The files a run writes, in the order a backup takes them, once open.
   std::vector<BoardFile> files;
+  // hpt's or CrashMail's configuration, once read.
+  LinuxTossers linuxTossers;
 };
 
 // What the settings say of the board, before any of its files is read.

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/config_file.h"
 #include "settings/connections.h"
 
 namespace quelmark {
@@ -98,7 +99,7 @@ struct CrashmailWriter {
   std::vector<std::string> replaced;  // the tags whose UNCONFIRMED stanza ours replaced
   std::string checker;  // the crashmail program, empty where none is installed
   // Waits the given milliseconds while FILE.busy exists.
-  std::function<void(int)> wait = [](int) {};
+  std::function<void(int)> wait = sleepMilliseconds;
 };
 
 // Reads the file (waiting while FILE.busy exists, as a write does) and

@@ -79,6 +79,21 @@ void warnAboutTheList(Run& run, Warnings& warnings) {
                          ": its QWK conference number is 0, the board's conference for private "
                          "mail (the numbers before it reach 65535)");
     }
+    const TosserKind tosserKind = run.settings.run.tosserKind;
+    if (tosserKind == TosserKind::hpt && base.tosserLines) {
+      std::string meant = stripColourCodes(base.fields.description).first(kCommentField).str();
+      std::string written = hptDescription(meant, run.board.linuxTossers.hpt.config.commentChar);
+      if (written != meant) {
+        warnings.push_back(who + ": hpt reads the description as \"" + shownSafely(written) + "\"");
+      }
+    }
+    if (isLinuxTosser(tosserKind)) {
+      if (stripColourCodes(base.fields.description).size() > kCommentField) {
+        warnings.push_back(who + ": the description is cut to its first " +
+                           std::to_string(kCommentField) + " characters for the tosser");
+      }
+      continue;
+    }
     if (base.fields.tag.size() > kTagField) {
       warnings.push_back(who + ": the tag is cut to its first " + std::to_string(kTagField) +
                          " characters in AREAFILE.GE");
@@ -226,18 +241,63 @@ void reportBase(std::ostream& out, std::size_t number, const BaseOutcome& base,
     out << "  tosser area   at byte " << *base.tosserOffset << " of "
         << tosserAreaFileName(base.tosserKind) << "\n";
   }
+  if (base.tosserLines) {
+    for (std::size_t i = 0; i < base.tosserLines->size(); ++i) {
+      out << (i == 0 ? "  tosser lines  " : "                ")
+          << shownSafely((*base.tosserLines)[i]) << "\n";
+    }
+  }
   if (base.finished) return;
   std::vector<std::string> notDone;
   if (base.bbsKind != BbsKind::none && base.bbsRecord == 0) {
     notDone.push_back(std::string("the record in ") + bbsFileName(base.bbsKind));
   }
-  if (tosserKind != TosserKind::none && !base.tosserOffset) {
+  if ((tosserKind == TosserKind::gecho && !base.tosserOffset) ||
+      (isLinuxTosser(tosserKind) && !base.tosserLines)) {
     notDone.push_back("the tosser area");
   }
-  notDone.push_back("the message directory");
+  if (!base.directoryDone) notDone.push_back("the message directory");
   out << "  not done      ";
   for (std::size_t i = 0; i < notDone.size(); ++i) out << (i == 0 ? "" : ", ") << notDone[i];
   out << ": the run stops in this base\n";
+}
+
+// Where the Linux tosser's lines go, what else acts on them, and whether
+// crashmail's own parser checked them.
+void reportLinuxTosser(std::ostream& out, const Run& run) {
+  const TosserKind kind = run.board.tosserKind;
+  const LinuxTossers& tossers = run.board.linuxTossers;
+  if (kind == TosserKind::hpt && !tossers.hpt.mainFile.empty()) {
+    const HptWriter& hpt = tossers.hpt;
+    out << "\nhpt: the areas go into " << shownSafely(hpt.areasFile);
+    if (hpt.config.includesAreasFile) {
+      out << ", which " << shownSafely(hpt.mainFile) << " includes\n";
+    } else {
+      out << "; " << shownSafely(hpt.mainFile) << " gets the line \""
+          << shownSafely(hptIncludeLine(hpt.areasFile)) << "\" at its end\n";
+    }
+    if (!hpt.config.echoAreaDefaults.empty()) {
+      out << "hpt: " << shownSafely(describePlace(hpt.config.echoAreaDefaultsAt))
+          << " adds its EchoAreaDefaults to every area of ours: "
+          << shownSafely(hpt.config.echoAreaDefaults) << " (our -b Msg stands)\n";
+    }
+  }
+  if (kind == TosserKind::crashmail && !tossers.crashmail.file.empty()) {
+    const CrashmailWriter& crashmail = tossers.crashmail;
+    out << "\nCrashMail: the areas go into " << shownSafely(crashmail.file) << ", "
+        << (crashmail.checker.empty()
+                ? "not checked with crashmail's own parser: crashmail is not installed"
+                : "checked with crashmail's own parser (" + shownSafely(crashmail.checker) + ")")
+        << "\n";
+    for (const std::string& tag : crashmail.replaced) {
+      out << "CrashMail: the area of " << shownSafely(tag)
+          << " takes the place of its UNCONFIRMED stanza\n";
+    }
+  }
+  if (!run.areasAdded.empty()) {
+    out << kAreafixFileName << ": the run writes the +TAG line of each of the "
+        << run.areasAdded.size() << " new areas, for the uplink's areafix\n";
+  }
 }
 
 std::string resultLine(const StopState& stop) {
@@ -302,6 +362,7 @@ DryRunResult dryRun(Run& run) {
     reportBase(out, i + 1, outcomes[i], run.settings.run.tosserKind);
   }
   if (outcomes.empty()) out << "No base would be added.\n";
+  reportLinuxTosser(out, run);
   std::vector<std::string> warnings;
   try {
     for (WarningProducer produce : kWarningProducers) produce(run, warnings);

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/config_file.h"
 #include "settings/connections.h"
 
 namespace quelmark {
@@ -111,7 +112,7 @@ struct HptWriter {
   std::vector<std::string> linesAdded;
   bool includeAdded = false;
   // Waits the given milliseconds while hpt holds its lock.
-  std::function<void(int)> wait = [](int) {};
+  std::function<void(int)> wait = sleepMilliseconds;
 };
 
 // Reads the configuration; while hpt's lock is held the run does not

@@ -67,6 +67,9 @@ class ByteLock {
 // false when the file is missing.
 bool byteLockHeld(const std::string& path);
 
+// Sleeps, for a writer that waits for another program's lock.
+void sleepMilliseconds(int milliseconds);
+
 // The path of `program` found on PATH as an executable, empty when none.
 std::string findProgram(std::string_view program);
 

@@ -31,6 +31,9 @@ void runBaseList(Run& run) {
 
   openBoardFiles(run.board, run.bbs, run.gecho, settings);
   settings.run.insertPosition = firstInsertPosition(run.board, settings.run.insertPosition);
+  if (isLinuxTosser(run.board.tosserKind)) {
+    checkTosserAreas(run.board.linuxTossers, run.board.tosserKind, planTosserAreas(run));
+  }
   // Every file the run writes is open, and nothing is changed yet.
   run.backup.files = run.board.files;
   if (run.backup.wanted) beginBackup(run.backup);
@@ -98,12 +101,26 @@ void processBaseLine(Run& run, const Text& line) {
   // The tosser's area and its index entry, where the run has a tosser; the
   // screen shows the tosser's template with every tosser kind and with none.
   outcome.tosserOffset = appendTosserArea(choices.tosserKind, run.gecho, settings.connections);
+  if (isLinuxTosser(choices.tosserKind)) {
+    // An override line cannot bring a tosser whose files were never read.
+    if (choices.tosserKind != run.board.tosserKind) raiseStop(103);
+    TosserArea area = tosserAreaOf(run.board.bbsKind, bbs, settings, base, fields, messagePath);
+    // The tosser may toss to it as soon as the area is written.
+    outcome.directoryCreated = ensureMessageDirectoryTree(settings.paths, messagePath, &run.backup);
+    outcome.directoryDone = true;
+    outcome.tosserLines = appendLinuxTosserArea(run.board.linuxTossers, choices.tosserKind, area);
+    run.areasAdded.push_back(area.tag);
+    writeAreafixFile(run);
+  }
 
   // END met in an override line stays END: it is resolved at each insertion.
   if (choices.insertPosition != kInsertAtEnd) ++choices.insertPosition;
   run.wait(kBasePause);
 
-  outcome.directoryCreated = ensureMessageDirectory(settings.paths, messagePath, &run.backup);
+  if (!outcome.directoryDone) {
+    outcome.directoryCreated = ensureMessageDirectory(settings.paths, messagePath, &run.backup);
+    outcome.directoryDone = true;
+  }
   outcome.finished = true;
   ++run.basesDone;
   run.wait(kBasePause);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "backup/backup.h"
@@ -37,6 +38,9 @@ struct BaseOutcome {
   std::uint64_t bbsRecord = 0;                 // its place in the BBS file, from 1; 0 without one
   std::optional<std::uint16_t> qwkConference;  // with Renegade
   std::optional<std::uint32_t> tosserOffset;   // where its area record begins
+  // hpt's or CrashMail's lines it added, once written.
+  std::optional<std::vector<std::string>> tosserLines;
+  bool directoryDone = false;  // the directory step, whether it made one or not
   bool directoryCreated = false;
   bool finished = false;  // every step done
   BaseSettings settings;  // what its record was filled from
@@ -53,6 +57,8 @@ struct Run {
   TextFile baseList;
   std::uint32_t baseTotal = 0;
   std::uint32_t basesDone = 0;
+  // The tags of hpt's or CrashMail's areas written, for the uplink's areafix.
+  std::vector<std::string> areasAdded;
   // Waits the given milliseconds; the real one first brings the terminal
   // up to the screen model. Tests pass one that does not sleep.
   std::function<void(int)> wait = [](int) {};
@@ -74,6 +80,22 @@ void processBaseLine(Run& run, const Text& line);
 // A begun backup notes the directory before it is made.
 bool ensureMessageDirectory(const PathMap& paths, const Text& messagePath,
                             BackupState* backup = nullptr);
+// The same with every missing directory on the way, for a tosser on the
+// host that cannot make them itself.
+bool ensureMessageDirectoryTree(const PathMap& paths, const Text& messagePath,
+                                BackupState* backup = nullptr);
+
+// Every area the list will add, with the settings each base will have:
+// what the tossers on the host check before the first write. Leaves the
+// list rewound.
+std::vector<TosserArea> planTosserAreas(Run& run);
+// Writes areafix.txt of the areas added so far (not in a dry run).
+void writeAreafixFile(Run& run);
+
+// The file of the run folder that asks the uplink's areafix for the new
+// areas: a "+TAG" line each.
+inline constexpr const char* kAreafixFileName = "areafix.txt";
+std::string areafixText(const std::vector<std::string>& tags);
 
 }  // namespace quelmark
 

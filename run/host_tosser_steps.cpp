@@ -1,0 +1,58 @@
+// The run's steps for the tossers on the host, hpt and CrashMail.
+#include "platform/config_file.h"
+#include "platform/stop.h"
+#include "run/run.h"
+#include "text/helpers.h"
+
+namespace quelmark {
+
+std::vector<TosserArea> planTosserAreas(Run& run) {
+  Settings settings = run.settings;
+  settings.overrideActive = false;
+  std::vector<TosserArea> areas;
+  Text line;
+  run.baseList.rewind();
+  while (run.baseList.readLine(line)) {
+    LineKind kind = classifyLine(line);
+    if (kind == LineKind::override) applyOverrideLine(settings, line);
+    if (kind != LineKind::base) continue;
+    BaseSettings base = settingsForNextBase(settings);
+    BaseLine fields = splitBaseLine(line);
+    Text messagePath = buildMessagePath(settings.run.echomailPath, fields.fileName);
+    areas.push_back(tosserAreaOf(run.board.bbsKind, run.bbs, settings, base, fields, messagePath));
+  }
+  run.baseList.rewind();
+  return areas;
+}
+
+// Rewritten whole after each area, so that a run that stops leaves the
+// areas it did add.
+void writeAreafixFile(Run& run) {
+  if (run.settings.paths.overlay != nullptr) return;
+  const std::string path = run.settings.paths.currentDir + "/" + kAreafixFileName;
+  if (int error = replaceFileContent(path, areafixText(run.areasAdded), path + ".new");
+      error != 0) {
+    raiseStop(hostErrorCode(error, path));
+  }
+}
+
+std::string areafixText(const std::vector<std::string>& tags) {
+  std::string text;
+  for (const std::string& tag : tags) text += "+" + tag + "\n";
+  return text;
+}
+
+bool ensureMessageDirectoryTree(const PathMap& paths, const Text& messagePath,
+                                BackupState* backup) {
+  const std::string path = stripTrailingBackslash(messagePath).str();
+  bool made = false;
+  for (std::size_t i = 1; i <= path.size(); ++i) {
+    if (i < path.size() && path[i] != '\\' && path[i] != '/') continue;
+    // Neither a drive nor the root is made.
+    if (path[i - 1] == ':' || path[i - 1] == '\\' || path[i - 1] == '/') continue;
+    made = ensureMessageDirectory(paths, Text(path.substr(0, i)), backup);
+  }
+  return made;
+}
+
+}  // namespace quelmark
