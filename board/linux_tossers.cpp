@@ -111,14 +111,14 @@ TosserArea tosserAreaOf(BbsKind bbsKind, const BbsState& bbs, const Settings& se
   if (bbsKind == BbsKind::renegade) {
     area.aka = bbs.renegadeConfig.address(base.aka);
     if (base.aka >= RenegadeConfig::kAddressCount || area.aka == NodeAddress{}) {
-      refuse("The AKA " + std::to_string(base.aka + 1) + " of " + area.tag +
+      refuse(area.tag + ": its AKA " + std::to_string(base.aka + 1) +
              " has no address in RENEGADE.DAT");
     }
   } else {
     auto aka = parseFullAddress(settings.run.tosserAka.view());
     if (!aka) {
-      refuse("TOSSERAKA=" + settings.run.tosserAka.str() +
-             " is not our full address (zone:net/node), which the tosser needs for " + area.tag);
+      refuse(area.tag + ": TOSSERAKA=" + settings.run.tosserAka.str() +
+             " is not our full address (zone:net/node)");
     }
     area.aka = *aka;
   }

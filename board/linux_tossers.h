@@ -47,11 +47,11 @@ void openLinuxTosser(LinuxTossers& tossers, TosserKind kind, const Settings& set
 
 // The area of one base: our address is the base's AKA in the board's
 // address table (RENEGADE.DAT's), else TOSSERAKA; an address there is none
-// of stops with 13.
+// of stops with 19.
 TosserArea tosserAreaOf(BbsKind bbsKind, const BbsState& bbs, const Settings& settings,
                         const BaseSettings& base, const BaseLine& fields, const Text& messagePath);
 
-// Every check before the first write (each stops with 13 naming the tag,
+// Every check before the first write (each stops with 19 naming the tag,
 // address, file and line); then, for hpt, our areas file made empty where
 // it is missing, so that a backup can take it as it was before the run.
 void checkTosserAreas(LinuxTossers& tossers, TosserKind kind, const std::vector<TosserArea>& areas);

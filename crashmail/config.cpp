@@ -2,6 +2,7 @@
 #include <cctype>
 
 #include "crashmail/crashmail.h"
+#include "platform/config_file.h"
 #include "platform/stop.h"
 
 namespace quelmark {
@@ -9,7 +10,8 @@ namespace quelmark {
 namespace {
 
 [[noreturn]] void refuse(const std::string& file, std::size_t line, const std::string& why) {
-  raiseStop(stopcode::kTosserConfig, file + " line " + std::to_string(line) + ": " + why);
+  raiseStop(stopcode::kTosserConfig,
+            shownPath(file) + " line " + std::to_string(line) + ": " + why);
 }
 
 bool sameWord(std::string_view a, std::string_view b) {
@@ -137,7 +139,8 @@ std::string crashmailStanza(const CrashmailNewArea& area) {
     }
     stanza += "\n";
   }
-  if (!area.description.empty()) stanza += "DESCRIPTION " + crashmailQuoted(area.description) + "\n";
+  if (!area.description.empty())
+    stanza += "DESCRIPTION " + crashmailQuoted(area.description) + "\n";
   if (area.group != 0) stanza += "GROUP " + std::string(1, static_cast<char>(area.group)) + "\n";
   return stanza;
 }

@@ -56,17 +56,17 @@ struct CrashmailConfig {
 
 // Reads the file's content; a line we must understand and cannot (an
 // AREA line without its tag or address, an AKA, NODE or EXPORT address
-// that is not one, a quote left open) stops the run with 13, naming the
+// that is not one, a quote left open) stops the run with 19, naming the
 // file and line.
 CrashmailConfig parseCrashmailConfig(const std::string& file, std::string_view content);
 
 struct CrashmailNewArea {
   std::string tag;
   NodeAddress aka;
-  std::string path;  // the message directory, an absolute host path
+  std::string path;                  // the message directory, an absolute host path
   std::vector<NodeAddress> exports;  // the first is the feed
-  std::string description;  // as it is to read: escaped when written
-  std::uint8_t group = 0;   // 'A' to 'Z'; 0: none
+  std::string description;           // as it is to read: escaped when written
+  std::uint8_t group = 0;            // 'A' to 'Z'; 0: none
 };
 
 // The stanza's lines, each ended by a line feed.
@@ -91,13 +91,13 @@ const CrashmailArea* findCrashmailArea(const CrashmailConfig& config, std::strin
 // stays is reported with its name and never removed. In a dry run nothing
 // is written: the file's new content is kept here.
 struct CrashmailWriter {
-  std::string file;  // an absolute host path
+  std::string file;        // an absolute host path
   CrashmailConfig config;  // as read before the first write
   bool dryRun = false;
   std::optional<std::string> content;  // a dry run's file
   std::vector<std::string> stanzasAdded;
   std::vector<std::string> replaced;  // the tags whose UNCONFIRMED stanza ours replaced
-  std::string checker;  // the crashmail program, empty where none is installed
+  std::string checker;                // the crashmail program, empty where none is installed
   // Waits the given milliseconds while FILE.busy exists.
   std::function<void(int)> wait = sleepMilliseconds;
 };
@@ -110,7 +110,7 @@ void openCrashmailWriter(CrashmailWriter& writer, const std::string& file, bool 
 // (unless its stanza is UNCONFIRMED) nor twice in the run, no directory
 // another area's, tag, path and description within 79 characters, a group
 // letter; then the whole file with every new stanza through crashmail's
-// parser. A failure stops with 13.
+// parser. A failure stops with 19.
 void checkCrashmailAreas(const CrashmailWriter& writer, const std::vector<CrashmailNewArea>& areas);
 // Adds the area's stanza.
 void appendCrashmailArea(CrashmailWriter& writer, const CrashmailNewArea& area);

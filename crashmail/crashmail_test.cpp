@@ -18,18 +18,34 @@ using testing::stopOf;
 // A whole configuration CrashMail runs with, its folders under `root`.
 std::string configFor(const std::string& root) {
   return "SYSOP \"Sysop\"\n"
-         "LOGFILE \"" + root + "/cm.log\"\n"
-         "INBOUND \"" + root + "/inb\"\n"
-         "OUTBOUND \"" + root + "/outb\"\n"
-         "TEMPDIR \"" + root + "/tmp\"\n"
-         "PACKETDIR \"" + root + "/outb\"\n"
+         "LOGFILE \"" +
+         root +
+         "/cm.log\"\n"
+         "INBOUND \"" +
+         root +
+         "/inb\"\n"
+         "OUTBOUND \"" +
+         root +
+         "/outb\"\n"
+         "TEMPDIR \"" +
+         root +
+         "/tmp\"\n"
+         "PACKETDIR \"" +
+         root +
+         "/outb\"\n"
          "; our addresses and links\n"
          "AKA 21:1/999\n"
          "NODE 21:1/100 \"\" \"\" AUTOADD\n"
          "NODE 21:1/101 \"\" \"\"\n"
-         "NETMAIL \"NETMAIL\" 21:1/999 MSG \"" + root + "/msg/netmail\"\n"
-         "AREA \"BAD\" 21:1/999 MSG \"" + root + "/msg/bad\"\n"
-         "AREA \"FSX_GEN\" 21:1/999.0 MSG \"" + root + "/msg/gen\"\n"
+         "NETMAIL \"NETMAIL\" 21:1/999 MSG \"" +
+         root +
+         "/msg/netmail\"\n"
+         "AREA \"BAD\" 21:1/999 MSG \"" +
+         root +
+         "/msg/bad\"\n"
+         "AREA \"FSX_GEN\" 21:1/999.0 MSG \"" +
+         root +
+         "/msg/gen\"\n"
          "EXPORT %21:1/100.0 !21:1/101\n"
          "DESCRIPTION \"General \\\"chat\\\"\"\n";
 }
@@ -75,22 +91,24 @@ TEST(CrashmailConfigTest, RefusesLinesItMustUnderstand) {
   };
   for (const auto& c : cases) {
     Stop stop = stopOf([&] { parseCrashmailConfig("cm.prefs", c.content); });
-    EXPECT_EQ(stop.code, 13) << c.content;
+    EXPECT_EQ(stop.code, 19) << c.content;
     EXPECT_EQ(stop.message.str().rfind(c.message, 0), 0u) << stop.message.str();
   }
 }
 
 TEST(CrashmailStanzaTest, WritesTheStanzaWithItsEscapes) {
   CrashmailNewArea a = area("FSX_NEW", "/home/sysop/msgs/NEW");
-  EXPECT_EQ(crashmailStanza(a), "AREA \"FSX_NEW\" 21:1/999 MSG \"/home/sysop/msgs/NEW\"\n"
-                                "EXPORT %21:1/100\n");
+  EXPECT_EQ(crashmailStanza(a),
+            "AREA \"FSX_NEW\" 21:1/999 MSG \"/home/sysop/msgs/NEW\"\n"
+            "EXPORT %21:1/100\n");
   a.exports.push_back({21, 1, 101, 0});
   a.description = "Say \"hi\" to C:\\DOS";
   a.group = 'B';
-  EXPECT_EQ(crashmailStanza(a), "AREA \"FSX_NEW\" 21:1/999 MSG \"/home/sysop/msgs/NEW\"\n"
-                                "EXPORT %21:1/100 21:1/101\n"
-                                "DESCRIPTION \"Say \\\"hi\\\" to C:\\\\DOS\"\n"
-                                "GROUP B\n");
+  EXPECT_EQ(crashmailStanza(a),
+            "AREA \"FSX_NEW\" 21:1/999 MSG \"/home/sysop/msgs/NEW\"\n"
+            "EXPORT %21:1/100 21:1/101\n"
+            "DESCRIPTION \"Say \\\"hi\\\" to C:\\\\DOS\"\n"
+            "GROUP B\n");
   // Read back, the description is the text meant.
   CrashmailConfig back = parseCrashmailConfig("f", crashmailStanza(a));
   EXPECT_EQ(back.areas[0].description, a.description);
@@ -127,9 +145,9 @@ TEST_F(CrashmailCheckTest, AcceptsOursAndNamesTheLineOfARefusal) {
   a.description = "Quotes \" and \\ backslashes";
   a.group = 'C';
   a.exports.push_back({21, 1, 101, 0});
-  EXPECT_EQ(crashmailVerdict(checker_, withCrashmailArea(parseCrashmailConfig("f", content),
-                                                         content, a)),
-            "");
+  EXPECT_EQ(
+      crashmailVerdict(checker_, withCrashmailArea(parseCrashmailConfig("f", content), content, a)),
+      "");
   EXPECT_EQ(crashmailVerdict(checker_, content + "AREA \"X\" 21:1/998 MSG \"/x\"\n"),
             "line 16: Unknown AKA \"21:1/998\"");
   EXPECT_EQ(crashmailVerdict(checker_, content + "AREA \"X\" 21:1/999 MSG \"/x\"\nEXPORT 9:9/9\n"),

@@ -32,7 +32,8 @@ std::string busyFile(const std::string& file) { return file + ".busy"; }
 
 [[noreturn]] void stopBusy(const std::string& file) {
   raiseStop(stopcode::kTosserBusy, "CrashMail is running, or a killed one left " +
-                                       busyFile(file) + ": remove it once no crashmail runs");
+                                       shownPath(busyFile(file)) +
+                                       ": remove it once no crashmail runs");
 }
 
 void waitWhileBusy(const std::string& file, const std::function<void(int)>& wait) {
@@ -45,7 +46,8 @@ void waitWhileBusy(const std::string& file, const std::function<void(int)>& wait
 std::string readConfig(const std::string& file) {
   std::string content;
   if (int error = readWholeFile(file, content); error != 0) {
-    raiseStop(stopcode::kTosserConfig, "Cannot read " + file + ": " + std::strerror(error));
+    raiseStop(stopcode::kTosserConfig,
+              "Cannot read " + shownPath(file) + ": " + std::strerror(error));
   }
   return content;
 }
@@ -55,13 +57,13 @@ std::string readConfig(const std::string& file) {
 void checkAgainst(const CrashmailConfig& config, const CrashmailNewArea& area) {
   if (const CrashmailArea* old = findCrashmailArea(config, area.tag);
       old != nullptr && !old->unconfirmed) {
-    refuse("The tag " + area.tag + " is already an area of CrashMail: " + config.file + " line " +
+    refuse(area.tag + " is already an area: " + shownPath(config.file) + " line " +
            std::to_string(old->lines.front()));
   }
   for (const CrashmailArea& old : config.areas) {
     if (!old.unconfirmed && !old.path.empty() && upper(old.path) == upper(area.path)) {
-      refuse("The message directory of " + area.tag + " (" + area.path + ") is the area " +
-             old.tag + "'s: " + config.file + " line " + std::to_string(old.lines.front()));
+      refuse(area.tag + ": its directory is the area " + old.tag + "'s: " + shownPath(config.file) +
+             " line " + std::to_string(old.lines.front()));
     }
   }
 }
@@ -84,8 +86,8 @@ std::string crashmailVerdict(const std::string& checker, std::string_view conten
   if (pattern.size() > kCheckerPathLength) pattern = "/tmp/quelmark-check-XXXXXX";
   int fd = ::mkstemp(pattern.data());
   if (fd < 0) return std::string("cannot write a copy to check: ") + std::strerror(errno);
-  bool written = ::write(fd, content.data(), content.size()) ==
-                 static_cast<ssize_t>(content.size());
+  bool written =
+      ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
   ::close(fd);
   ProgramOutput result;
   if (written) result = runAndCapture(checker, {"SETTINGS", pattern, "RESCAN", "NO_SUCH_AREA"});
@@ -126,25 +128,25 @@ void checkCrashmailAreas(const CrashmailWriter& writer,
   std::map<std::string, std::size_t> ours;
   for (const CrashmailNewArea& area : areas) {
     if (area.tag.empty() || area.tag.size() > kCrashmailValueLength) {
-      refuse("The tag " + area.tag + " does not fit CrashMail's 79 characters");
+      refuse(area.tag + ": the tag does not fit CrashMail's 79 characters");
     }
     for (char c : area.tag) {
       if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) {
-        refuse("The tag " + area.tag + " holds a blank or a control character");
+        refuse(area.tag + ": the tag holds a blank or a control character");
       }
     }
     if (area.path.size() > kCrashmailValueLength) {
-      refuse("The message directory of " + area.tag + " (" + area.path +
-             ") is longer than CrashMail's 79 characters: cut, it would be another directory");
+      refuse(area.tag + ": its directory " + area.path +
+             " is over CrashMail's 79 characters (cut, it would be another)");
     }
     if (area.description.size() > kCrashmailValueLength) {
-      refuse("The description of " + area.tag + " is longer than CrashMail's 79 characters");
+      refuse(area.tag + ": the description is over CrashMail's 79 characters");
     }
     if (area.group != 0 && (area.group < 'A' || area.group > 'Z')) {
-      refuse("The group of " + area.tag + ": CrashMail takes one letter A to Z");
+      refuse(area.tag + ": CrashMail takes a group of one letter A to Z");
     }
     if (auto [at, fresh] = ours.emplace(upper(area.tag), 0); !fresh) {
-      refuse("The tag " + area.tag + " stands twice in the list");
+      refuse(area.tag + " stands twice in the list");
     }
     checkAgainst(config, area);
     // AKA and NODE lines count only before the area that uses them.
@@ -154,8 +156,8 @@ void checkCrashmailAreas(const CrashmailWriter& writer,
       known = known || (aka.address == area.aka && aka.line < place);
     }
     if (!known) {
-      refuse("Our address " + formatAddress(area.aka) + " for " + area.tag +
-             " is none of the AKA lines of " + config.file);
+      refuse(area.tag + ": our address " + formatAddress(area.aka) + " is no AKA of " +
+             shownPath(config.file));
     }
     for (const NodeAddress& link : area.exports) {
       bool defined = false;
@@ -163,8 +165,8 @@ void checkCrashmailAreas(const CrashmailWriter& writer,
         defined = defined || (node.address == link && node.line < place);
       }
       if (!defined) {
-        refuse("The link " + formatAddress(link) + " of " + area.tag + " is no NODE of " +
-               config.file);
+        refuse(area.tag + ": the link " + formatAddress(link) + " is no NODE of " +
+               shownPath(config.file));
       }
     }
   }
@@ -175,7 +177,7 @@ void checkCrashmailAreas(const CrashmailWriter& writer,
     content = withCrashmailArea(parseCrashmailConfig(config.file, content), content, area);
   }
   if (std::string verdict = crashmailVerdict(writer.checker, content); !verdict.empty()) {
-    refuse("crashmail refuses " + config.file + " with the new areas, " + verdict);
+    refuse("crashmail refuses " + shownPath(config.file) + " with the new areas, " + verdict);
   }
 }
 
@@ -213,7 +215,8 @@ void appendCrashmailArea(CrashmailWriter& writer, const CrashmailNewArea& area) 
   if (!writer.checker.empty()) {
     if (std::string verdict = crashmailVerdict(writer.checker, updated); !verdict.empty()) {
       ::unlink(candidate.c_str());
-      refuse("crashmail refuses " + writer.file + " with the area " + area.tag + ", " + verdict);
+      refuse("crashmail refuses " + shownPath(writer.file) + " with the area " + area.tag + ", " +
+             verdict);
     }
   }
   if (int error = commitReplacement(candidate, writer.file); error != 0) {

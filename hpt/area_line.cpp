@@ -38,8 +38,8 @@ std::string hptDescription(std::string_view text, char commentChar) {
 }
 
 std::string hptAreaLine(const HptNewArea& area) {
-  std::string line = "EchoArea " + area.tag + " " + area.path + " -b Msg -a " +
-                     formatAddress(area.aka);
+  std::string line =
+      "EchoArea " + area.tag + " " + area.path + " -b Msg -a " + formatAddress(area.aka);
   if (area.group != 0) line += " -g " + std::string(1, static_cast<char>(area.group));
   if (!area.description.empty()) line += " -d \"" + area.description + "\"";
   for (std::size_t i = 0; i < area.links.size(); ++i) {

@@ -2,8 +2,8 @@
 // only the lines we must understand.
 #include <cctype>
 #include <cerrno>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 
 #include "hpt/hpt.h"
@@ -104,14 +104,16 @@ struct Reader {
 
   void readFile(const std::string& file, const ConfigPlace& includedAt, bool isMain) {
     std::string key = absolutePath(file);
-    if (!seen.insert(key).second) refuse(includedAt, "includes " + file + " a second time");
+    if (!seen.insert(key).second)
+      refuse(includedAt, "includes " + shownPath(file) + " a second time");
     std::string content;
     if (int error = readWholeFile(file, content); error != 0) {
       if (isMain) {
         raiseStop(stopcode::kTosserConfig,
-                  "Cannot read " + file + ": " + std::string(std::strerror(error)));
+                  "Cannot read " + shownPath(file) + ": " + std::string(std::strerror(error)));
       }
-      refuse(includedAt, "cannot read " + file + ": " + std::string(std::strerror(error)));
+      refuse(includedAt,
+             "cannot read " + shownPath(file) + ": " + std::string(std::strerror(error)));
     }
     config.files.push_back(file);
     if (isMain) config.mainEndsInNewline = content.empty() || content.back() == '\n';
@@ -186,7 +188,7 @@ struct Reader {
     } else if ((sameWord(keyword, "AutoAreaCreateFile") ||
                 sameWord(keyword, "areafixAutoCreateFile")) &&
                words.size() > 1 && absolutePath(std::string(words[1])) == absolutePath(areasFile)) {
-      refuse(at, "hpt appends the areas it creates to " + areasFile +
+      refuse(at, "hpt appends the areas it creates to " + shownPath(areasFile) +
                      ", our areas file; give TOSSERAREAS a file of its own");
     }
   }
@@ -229,7 +231,7 @@ struct Reader {
 }  // namespace
 
 std::string describePlace(const ConfigPlace& place) {
-  return place.file + " line " + std::to_string(place.line);
+  return shownPath(place.file) + " line " + std::to_string(place.line);
 }
 
 HptConfig readHptConfig(const std::string& mainFile, const std::string& areasFile) {
@@ -253,7 +255,7 @@ std::vector<HptArea> readHptAreasFile(const std::string& areasFile, char comment
   if (error == ENOENT) return {};
   if (error != 0) {
     raiseStop(stopcode::kTosserConfig,
-              "Cannot read " + areasFile + ": " + std::string(std::strerror(error)));
+              "Cannot read " + shownPath(areasFile) + ": " + std::string(std::strerror(error)));
   }
   Reader reader;
   reader.areasFile = areasFile;

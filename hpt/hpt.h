@@ -63,7 +63,7 @@ struct HptConfig {
 // Both are absolute host paths. Whatever hpt would refuse or we cannot
 // follow (a missing or repeated include, a relative or a command include, an
 // address, link or area line we cannot read, a last line ending in a
-// backslash) stops the run with 13, naming the file and line.
+// backslash) stops the run with 19, naming the file and line.
 HptConfig readHptConfig(const std::string& mainFile, const std::string& areasFile);
 
 // The areas file's own lines, re-read before each change: the same reading
@@ -74,8 +74,8 @@ struct HptNewArea {
   std::string tag;
   std::string path;  // the message directory, an absolute host path
   NodeAddress aka;
-  std::uint8_t group = 0;   // 0: none
-  std::string description;  // as hptDescription gives it; empty: none
+  std::uint8_t group = 0;          // 0: none
+  std::string description;         // as hptDescription gives it; empty: none
   std::vector<NodeAddress> links;  // the first is the default uplink
 };
 
@@ -103,9 +103,9 @@ std::string hptGroupProblem(std::uint8_t group);
 // its first line. In a dry run nothing is written: the files' new content
 // is kept here.
 struct HptWriter {
-  std::string mainFile;   // absolute host paths
+  std::string mainFile;  // absolute host paths
   std::string areasFile;
-  HptConfig config;       // as read before the first write
+  HptConfig config;  // as read before the first write
   bool dryRun = false;
   std::optional<std::string> areasContent;  // a dry run's files
   std::optional<std::string> mainContent;
@@ -116,13 +116,13 @@ struct HptWriter {
 };
 
 // Reads the configuration; while hpt's lock is held the run does not
-// start (14, naming the lock file).
+// start (20, naming the lock file).
 void openHptWriter(HptWriter& writer, const std::string& mainFile, const std::string& areasFile,
                    bool dryRun);
 // The checks before the first write, of every area the run will add: our
 // address one of the Address lines, every link a Link's Aka, no tag already
 // an area (in any case, in any file, or twice in the run), tag, path and
-// group as hpt can read them. A failure stops with 13, naming the tag or
+// group as hpt can read them. A failure stops with 19, naming the tag or
 // address and the file and line.
 void checkHptAreas(const HptWriter& writer, const std::vector<HptNewArea>& areas);
 // Adds the area's line to our file (and the include to the main file

@@ -102,21 +102,25 @@ TEST(HptConfigTest, RefusesWhatItCannotFollow) {
       {"include " + folder.file("twice") + "\ninclude " + folder.file("twice") + "\n",
        "config line 2: includes " + folder.file("twice") + " a second time"},
       {"Address 21:1/999 \\", "config line 1: the last line ends in a backslash"},
-      {"\xEF\xBB\xBF" "Address 21:1/999\n", "config line 1: starts with a byte order mark"},
+      {"\xEF\xBB\xBF"
+       "Address 21:1/999\n",
+       "config line 1: starts with a byte order mark"},
       {"AutoAreaCreateFile " + folder.file("quelmark.areas") + "\n",
        "config line 1: hpt appends the areas it creates to"},
   };
   for (const auto& c : cases) {
     folder.write("config", c.content);
-    Stop stop = stopOf([&] { readHptConfig(folder.file("config"), folder.file("quelmark.areas")); });
-    EXPECT_EQ(stop.code, 13) << c.content;
-    EXPECT_NE(stop.message.str().find(c.message), std::string::npos)
-        << c.content << "\n" << stop.message.str();
+    Stop stop =
+        stopOf([&] { readHptConfig(folder.file("config"), folder.file("quelmark.areas")); });
+    EXPECT_EQ(stop.code, 19) << c.content;
+    EXPECT_NE(stop.message.str().find(c.message), std::string::npos) << c.content << "\n"
+                                                                     << stop.message.str();
   }
   Stop stop = stopOf([&] { readHptConfig(folder.file("none"), folder.file("a")); });
-  EXPECT_EQ(stop.message.str(), "Cannot read " + folder.file("none") + ": No such file or directory");
+  EXPECT_EQ(stop.message.str(),
+            "Cannot read " + folder.file("none") + ": No such file or directory");
   stop = stopOf([&] { readHptConfig(folder.path(), folder.file("a")); });
-  EXPECT_EQ(stop.code, 13);
+  EXPECT_EQ(stop.code, 19);
 }
 
 TEST(HptConfigTest, JoinsALineEndingInABackslash) {
@@ -130,7 +134,8 @@ TEST(HptConfigTest, JoinsALineEndingInABackslash) {
 
 TEST(HptAreaLineTest, WritesTheWholeLine) {
   HptNewArea a = area("FSX_NEW", "/home/sysop/msgs/NEW");
-  EXPECT_EQ(hptAreaLine(a), "EchoArea FSX_NEW /home/sysop/msgs/NEW -b Msg -a 21:1/999 21:1/100 -def");
+  EXPECT_EQ(hptAreaLine(a),
+            "EchoArea FSX_NEW /home/sysop/msgs/NEW -b Msg -a 21:1/999 21:1/100 -def");
   a.group = 'B';
   a.description = "New things";
   a.links.push_back({21, 1, 101, 2});

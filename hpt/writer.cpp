@@ -1,9 +1,9 @@
 // The run's writing into hpt's files, under hpt's own lock.
+#include <unistd.h>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <map>
-#include <unistd.h>
 
 #include "hpt/hpt.h"
 #include "platform/config_file.h"
@@ -31,7 +31,7 @@ bool lockHeld(const HptConfig& config) {
 
 [[noreturn]] void stopBusy(const HptConfig& config) {
   raiseStop(stopcode::kTosserBusy,
-            "hpt is running: its lock file " + config.lockFile + " exists");
+            "hpt is running: its lock file " + shownPath(config.lockFile) + " exists");
 }
 
 // hpt's lock, as hpt takes it, held while our files change.
@@ -40,8 +40,8 @@ class HptLock {
   HptLock(const HptConfig& config, const std::function<void(int)>& wait) {
     if (config.lockFile.empty()) return;
     for (int step = 0;; ++step) {
-      int error = config.advisoryLock > 0 ? byteLock_.take(config.lockFile)
-                                          : flag_.take(config.lockFile);
+      int error =
+          config.advisoryLock > 0 ? byteLock_.take(config.lockFile) : flag_.take(config.lockFile);
       if (error == 0) return;
       if (error != EEXIST && error != EAGAIN) {
         raiseStop(stopcode::kTosserBusy,
@@ -67,7 +67,8 @@ std::string readOrEmpty(const std::string& file) {
   int error = readWholeFile(file, content);
   if (error == ENOENT) return {};
   if (error != 0) {
-    raiseStop(stopcode::kTosserConfig, "Cannot read " + file + ": " + std::strerror(error));
+    raiseStop(stopcode::kTosserConfig,
+              "Cannot read " + shownPath(file) + ": " + std::strerror(error));
   }
   return content;
 }
@@ -98,33 +99,32 @@ void checkHptAreas(const HptWriter& writer, const std::vector<HptNewArea>& areas
   for (std::size_t i = 0; i < areas.size(); ++i) {
     const HptNewArea& area = areas[i];
     if (std::string problem = hptTagProblem(area.tag, config.commentChar); !problem.empty()) {
-      refuse("The tag " + area.tag + ": " + problem);
+      refuse(area.tag + ": " + problem);
     }
     if (auto at = tags.find(upper(area.tag)); at != tags.end()) {
-      refuse("The tag " + area.tag + " is already an area of hpt: " +
-             describePlace(at->second->at));
+      refuse(area.tag + " is already an area: " + describePlace(at->second->at));
     }
     if (auto [at, fresh] = ours.emplace(upper(area.tag), i); !fresh) {
-      refuse("The tag " + area.tag + " stands twice in the list, which hpt refuses");
+      refuse(area.tag + " stands twice in the list, which hpt refuses");
     }
     if (std::string problem = hptPathProblem(area.path); !problem.empty()) {
-      refuse("The message directory of " + area.tag + " (" + area.path + "): " + problem);
+      refuse(area.tag + ": its directory " + area.path + ": " + problem);
     }
     if (std::string problem = hptGroupProblem(area.group); !problem.empty()) {
-      refuse("The group of " + area.tag + ": " + problem);
+      refuse(area.tag + ": the group: " + problem);
     }
     bool known = false;
     for (const NodeAddress& address : config.addresses) known = known || address == area.aka;
     if (!known) {
-      refuse("Our address " + formatAddress(area.aka) + " for " + area.tag +
-             " is none of the Address lines of " + writer.mainFile);
+      refuse(area.tag + ": our address " + formatAddress(area.aka) + " is no Address of " +
+             shownPath(writer.mainFile));
     }
     for (const NodeAddress& link : area.links) {
       bool defined = false;
       for (const NodeAddress& address : config.links) defined = defined || address == link;
       if (!defined) {
-        refuse("The link " + formatAddress(link) + " of " + area.tag + " has no Link in " +
-               writer.mainFile);
+        refuse(area.tag + ": the link " + formatAddress(link) + " has no Link in " +
+               shownPath(writer.mainFile));
       }
     }
   }
@@ -149,13 +149,14 @@ void appendHptArea(HptWriter& writer, const HptNewArea& area) {
   for (const HptArea& old : readHptAreasFile(writer.areasFile, writer.config.commentChar)) {
     if (upper(old.tag) == upper(area.tag)) {
       raiseStop(stopcode::kTosserConfig,
-                "The tag " + area.tag + " is already an area of hpt: " + describePlace(old.at));
+                area.tag + " is already an area: " + describePlace(old.at));
     }
   }
   replace(writer.areasFile, withLine(content, line));
   writer.linesAdded.push_back(line);
   if (!writer.config.includesAreasFile && !writer.includeAdded) {
-    replace(writer.mainFile, withLine(readOrEmpty(writer.mainFile), hptIncludeLine(writer.areasFile)));
+    replace(writer.mainFile,
+            withLine(readOrEmpty(writer.mainFile), hptIncludeLine(writer.areasFile)));
     writer.includeAdded = true;
   }
 }

@@ -8,9 +8,10 @@
 
 #include <cerrno>
 #include <chrono>
-#include <thread>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <thread>
 
 #include "platform/durable.h"
 
@@ -66,8 +67,8 @@ int writeReplacement(const std::string& path, std::string_view content,
   if (!replacing && errno != ENOENT) return errno;
   // The name is ours: one left by a run that was killed goes first.
   ::unlink(temporary.c_str());
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                  replacing ? 0600 : 0644);
+  int fd =
+      ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replacing ? 0600 : 0644);
   if (fd < 0) return errno;
   int error = writeAll(fd, content);
   if (replacing) {
@@ -150,6 +151,16 @@ bool byteLockHeld(const std::string& path) {
   bool held = ::fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
   ::close(fd);
   return held;
+}
+
+std::string shownPath(const std::string& path) {
+  char folder[PATH_MAX];
+  if (::getcwd(folder, sizeof folder) == nullptr) return path;
+  std::string prefix = std::string(folder) + "/";
+  if (prefix != "//" && path.starts_with(prefix) && path.size() > prefix.size()) {
+    return path.substr(prefix.size());
+  }
+  return path;
 }
 
 void sleepMilliseconds(int milliseconds) {

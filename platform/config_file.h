@@ -67,6 +67,10 @@ class ByteLock {
 // false when the file is missing.
 bool byteLockHeld(const std::string& path);
 
+// The path as a message shows it: from the current folder where it lies
+// under it (a run's own folder), else whole.
+std::string shownPath(const std::string& path);
+
 // Sleeps, for a writer that waits for another program's lock.
 void sleepMilliseconds(int milliseconds);
 
@@ -74,7 +78,7 @@ void sleepMilliseconds(int milliseconds);
 std::string findProgram(std::string_view program);
 
 struct ProgramOutput {
-  int exitCode = -1;  // -1 when it could not be run or ended by a signal
+  int exitCode = -1;   // -1 when it could not be run or ended by a signal
   std::string output;  // standard output and error together
 };
 // Runs the program with `args` (no shell), standard input from /dev/null.

@@ -20,8 +20,8 @@ inline constexpr std::int16_t kHeaderShort = 8;         // AREAFILE header
 inline constexpr std::int16_t kHeaderIncompatible = 9;  // AREAFILE record size
 inline constexpr std::int16_t kInvalidPosition = 10;    // "Invalid insert position"
 inline constexpr std::int16_t kIncompatibleSize = 11;   // "Incompatible NAME record size"
-inline constexpr std::int16_t kTosserConfig = 13;       // a Linux tosser's config refused
-inline constexpr std::int16_t kTosserBusy = 14;         // the tosser runs: its lock is held
+inline constexpr std::int16_t kTosserConfig = 19;       // a Linux tosser's config refused
+inline constexpr std::int16_t kTosserBusy = 20;         // the tosser runs: its lock is held
 inline constexpr std::int16_t kUserBreak = 255;
 }  // namespace stopcode
 

@@ -14,7 +14,7 @@ struct MessageEntry {
 };
 
 // The texts of the host I/O results, the file-state and device errors and
-// the program faults. 7 to 11, 13 and 14 are absent: their stops carry
+// the program faults. 7 to 11, 19 and 20 are absent: their stops carry
 // their own text in haltMessage.
 constexpr MessageEntry kMessages[] = {
     {1, "Invalid function number"},
