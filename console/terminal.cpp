@@ -91,6 +91,21 @@ void TerminalWriter::finish(const Screen& screen) {
   shownVersion_ = screen.version();
 }
 
+void TerminalWriter::putBelowScreen(const std::string& line) {
+  if (!drawing()) return;
+  const TerminalSize size = querySize(fd_);
+  if (size.rows <= Screen::kRows || size.columns < 1) return;
+  const std::size_t columns = static_cast<std::size_t>(size.columns);
+  const std::size_t rowsBelow = static_cast<std::size_t>(size.rows - Screen::kRows);
+  const std::size_t rowsTaken = line.empty() ? 1 : (line.size() + columns - 1) / columns;
+  // The cursor below the line, where a row is left; else behind its text,
+  // since a line end on the last row would scroll.
+  const bool roomBelow = rowsTaken < rowsBelow;
+  const std::size_t room = roomBelow ? rowsTaken * columns : rowsBelow * columns - 1;
+  put("\x1b[" + std::to_string(Screen::kRows + 1) + ";1H\x1b[J" + line.substr(0, room) +
+      (roomBelow ? "\r\n" : ""));
+}
+
 bool TerminalWriter::shows(int lastColumn, int row) const {
   if (failed_ || output_ == Output::plainTerminal) return false;
   if (output_ == Output::plain) return true;

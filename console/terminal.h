@@ -41,6 +41,16 @@ class TerminalWriter {
   // otherwise the plain final screen.
   void finish(const Screen& screen);
 
+  // After finish: `line` from the row below the screen of a drawn terminal
+  // taller than 25 rows (the 25 rows stay as they are), on as many rows as
+  // it takes where they are there, else cut to what fits, and the cursor at
+  // the start of the row below it where there is one. Nothing on a
+  // terminal of 25 rows or fewer, where it would scroll the screen away.
+  void putBelowScreen(const std::string& line);
+  // Whether the model is drawn on a terminal, so that what follows the
+  // screen belongs there and not on standard error.
+  bool drawing() const { return output_ == Output::drawn && !failed_; }
+
   // Whether the reader sees row `row` of the final screen up to `lastColumn`:
   // not after a failed write, not on a terminal without a known type, not on
   // one too small for it. Output that is not a terminal holds every row.

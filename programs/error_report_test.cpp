@@ -30,6 +30,8 @@ TEST(ErrorReportTest, AFailedRunTellsStandardErrorWhatFailedAndWhy) {
     std::string reason;  // "FOLDER" stands for the run folder
     bool asSysop = false;
     bool noBackup = false;
+    // The summary line after them, of a run that changed the board first.
+    const char* summary = "";
   } cases[] = {
       {"no quelmark.ini",
        [](const FixtureFolder& folder) { std::filesystem::remove(folder.file("quelmark.ini")); }, 7,
@@ -56,7 +58,8 @@ TEST(ErrorReportTest, AFailedRunTellsStandardErrorWhatFailedAndWhy) {
       {"no message root",
        [](const FixtureFolder& folder) { std::filesystem::remove(folder.file("MSGS")); }, 3,
        "Error #3: Path not found",
-       "  MSGS\\B000 is FOLDER/MSGS/B000 on this system: No such file or directory."},
+       "  MSGS\\B000 is FOLDER/MSGS/B000 on this system: No such file or directory.", false, false,
+       "0 bases added before the run ended; backup \\S+; quelmark --restore undoes it\n"},
       {"an AREAFILE.GE at the 4 GiB of its index",
        [](const FixtureFolder& folder) {
          // Sparse: whole areas up to the first that passes 4 GiB.
@@ -87,10 +90,10 @@ TEST(ErrorReportTest, AFailedRunTellsStandardErrorWhatFailedAndWhy) {
       reason.replace(at, 6, folder.path());
     }
     EXPECT_TRUE(std::regex_match(
-        result.err,
-        std::regex(std::regex_replace(c.error, std::regex("[.#\\\\]"), "\\$&") +
-                   " at [0-9A-F]{4}:[0-9A-F]{4}\\.\n" +
-                   std::regex_replace(reason, std::regex("[.\\\\/()]"), "\\$&") + "\n")))
+        result.err, std::regex(std::regex_replace(c.error, std::regex("[.#\\\\]"), "\\$&") +
+                               " at [0-9A-F]{4}:[0-9A-F]{4}\\.\n" +
+                               std::regex_replace(reason, std::regex("[.\\\\/()]"), "\\$&") + "\n" +
+                               c.summary)))
         << c.name << ":\n"
         << result.err;
     // The screen itself is as it was: the error line on its row, no reason.

@@ -24,6 +24,7 @@
 #include "platform/standard_output.h"
 #include "run/errorexit.h"
 #include "run/run.h"
+#include "run/summary.h"
 #include "text/glyphs.h"
 
 namespace {
@@ -138,14 +139,17 @@ int printReport(std::string_view report, int exitCode) {
 // the screen (standard output is not a terminal, or the terminal cannot
 // show it), it goes to standard error too, with the reason in the host's
 // words: the stop's own, or that of `failure`, the open or new directory
-// that failed.
+// that failed. Then the summary of a run that changed the board: below the
+// screen on a terminal, else on standard error.
 int endRun(quelmark::Run& run, quelmark::TerminalWriter& terminal, quelmark::ExitHandler exitStep,
            std::optional<quelmark::PathFailure> failure) {
   using namespace quelmark;
   std::string report = run.stop.address ? errorReportLine(run.stop) : std::string();
   exitStep(run.screen, run.stop);
+  const std::string summary = summaryLine(summaryOf(run));
   try {
     terminal.finish(run.screen);
+    if (!summary.empty()) terminal.putBelowScreen(summary);
   } catch (const Stop& stop) {
     if (run.stop.code == 0) {
       recordStop(run.stop, stop);
@@ -162,6 +166,7 @@ int endRun(quelmark::Run& run, quelmark::TerminalWriter& terminal, quelmark::Exi
     }
     std::fwrite(report.data(), 1, report.size(), stderr);
   }
+  if (!summary.empty() && !terminal.drawing()) std::fprintf(stderr, "%s\n", summary.c_str());
   return run.stop.code & 0xFF;
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 
 #include "tests/support/fixture.h"
@@ -104,6 +105,46 @@ TEST(ProgramTest, ARunWithoutKindsCreatesTheMessageDirectories) {
   EXPECT_TRUE(folder.isDirectory("MSGS/localcha"));
 }
 
+// Without a terminal, the summary of a run that changed the board goes to
+// standard error, naming the backup the run left.
+TEST(ProgramTest, TheSummaryGoesToStandardErrorWithoutATerminal) {
+  struct Case {
+    const char* name;
+    const char* list;
+    std::vector<std::string> args;
+    const char* err;  // NAME: the backup's folder
+  } cases[] = {
+      {"two bases",
+       "A a x\r\nB b y\r\n",
+       {"--no-pause"},
+       "2 bases added; backup NAME; quelmark --restore undoes it\n"},
+      {"without a backup",
+       "A a x\r\n",
+       {"--no-pause", "--no-backup"},
+       "1 base added; no backup was kept\n"},
+      {"nothing changed", "; no base\r\n", {"--no-pause"}, ""},
+  };
+  for (const Case& c : cases) {
+    FixtureFolder folder;
+    folder.write("quelmark.ini", std::string("ECHOMAILPATH=msgs\\\r\n"));
+    folder.makeDirectory("MSGS");
+    folder.write("base.lst", std::string(c.list));
+    auto result = runQuelmark(folder.path(), withArgs(c.args));
+    EXPECT_EQ(result.exitCode, 0) << c.name;
+    std::string expected = c.err;
+    if (std::size_t at = expected.find("NAME"); at != std::string::npos) {
+      std::vector<std::string> backups;
+      for (const auto& entry : std::filesystem::directory_iterator(folder.file("backups"))) {
+        if (entry.is_directory()) backups.push_back(entry.path().filename().string());
+      }
+      ASSERT_EQ(backups.size(), 1u) << c.name;
+      expected.replace(at, 4, backups[0]);
+    }
+    EXPECT_EQ(result.err, expected) << c.name;
+    EXPECT_EQ(result.out.find("added;"), std::string::npos) << c.name;
+  }
+}
+
 // The console cannot be written: the run's work stays, and the run ends with
 // its own stop or, where it had none, the failing write; never a signal.
 // The report goes to standard error.
@@ -116,7 +157,8 @@ TEST(ProgramTest, AConsoleThatCannotBeWrittenEndsTheRunWithACode) {
     const char* reason;  // the line after it
   } cases[] = {
       {"a run that completes", "GENERAL general General chat\r\n", 101,
-       "Error #101: Disk write error at ", ""},
+       "Error #101: Disk write error at ",
+       "1 base added; backup \\S+; quelmark --restore undoes it\n"},
       {"a run that stops", nullptr, 7, "Error #7: Error reading BASE.LST at ",
        "  base\\.lst is /.*/base\\.lst on this system: No such file or directory\\.\n"},
   };

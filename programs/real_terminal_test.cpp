@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdlib>
@@ -48,6 +49,7 @@ struct Pane {
   std::array<std::array<PaneCell, 80>, 25> cells{};
   int cursorColumn = 0;  // from 1
   int cursorRow = 0;
+  std::vector<std::string> below;  // the rows from 26 on, as text
 
   // Columns and rows count from 1.
   const PaneCell& at(int column, int row) const { return cells[row - 1][column - 1]; }
@@ -109,10 +111,13 @@ Pane parseCapture(const std::string& capture) {
     for (std::size_t k = 1; k < length && i + k < capture.size(); ++k)
       point = (point << 6) | (static_cast<unsigned char>(capture[i + k]) & 0x3F);
     i += length;
+    int ch = cp437Byte(point);
     if (row < 25 && column < 80) {
-      int ch = cp437Byte(point);
       pane.cells[row][column].ch = static_cast<std::uint8_t>(ch < 0 ? '?' : ch);
       pane.cells[row][column].attr = fg < 0 || bg < 0 ? -1 : (blink << 7) | (bg << 4) | fg;
+    } else if (row >= 25) {
+      pane.below.resize(std::max<std::size_t>(pane.below.size(), row - 24));
+      pane.below[row - 25].push_back(static_cast<char>(ch < 0 ? '?' : ch));
     }
     ++column;
   }
@@ -281,6 +286,50 @@ TEST_F(RealTerminalTest, ARunShowsTheFrameThePanelAndTheProgress) {
   EXPECT_EQ(pane.cursorColumn, 1);
   EXPECT_EQ(pane.cursorRow, 25);
   EXPECT_TRUE(folder.isDirectory("MSGS/netchat"));
+}
+
+// After a run that changed the board, its summary: on the row below the
+// screen where the terminal has one, never at the cost of a row of it.
+TEST_F(RealTerminalTest, TheSummaryGoesBelowTheScreenWhereTheTerminalHasARowForIt) {
+  std::optional<Pane> panes[2];
+  const int heights[2] = {25, 30};
+  for (int i = 0; i < 2; ++i) {
+    FixtureFolder folder;
+    folder.write("quelmark.ini", std::string("ECHOMAILPATH=msgs\\\r\n"));
+    folder.write("base.lst", std::string("net_chat netchat Net |09chat area\r\n"));
+    folder.makeDirectory("MSGS");
+    TmuxSession session(*tmux_, folder, Window{80, heights[i], ""});
+    ASSERT_TRUE(session.started());
+    EXPECT_EQ(session.waitForExit(), 0);
+    panes[i] = session.capture();
+  }
+  const Pane& exact = *panes[0];
+  const Pane& taller = *panes[1];
+  // At 80x25 the final screen as it always was, and no summary.
+  expectFrame(exact);
+  EXPECT_EQ(exact.all().find("added;"), std::string::npos) << exact.all();
+  EXPECT_TRUE(exact.below.empty());
+  EXPECT_EQ(exact.cursorColumn, 1);
+  EXPECT_EQ(exact.cursorRow, 25);
+  // At 80x30 the same 25 rows, cell for cell, the summary on row 26 and the
+  // cursor below it.
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      EXPECT_EQ(taller.at(column, row).ch, exact.at(column, row).ch) << column << ", " << row;
+      EXPECT_EQ(taller.at(column, row).attr, exact.at(column, row).attr) << column << ", " << row;
+    }
+  }
+  ASSERT_FALSE(taller.below.empty());
+  EXPECT_TRUE(std::regex_match(
+      taller.below[0],
+      std::regex(
+          "1 base added; backup [0-9]{6}-[0-9]{8}-[0-9]{6}; quelmark --restore undoes it *")))
+      << taller.below[0];
+  for (std::size_t row = 1; row < taller.below.size(); ++row) {
+    EXPECT_EQ(taller.below[row].find_first_not_of(' '), std::string::npos) << taller.below[row];
+  }
+  EXPECT_EQ(taller.cursorColumn, 1);
+  EXPECT_EQ(taller.cursorRow, 27);
 }
 
 TEST_F(RealTerminalTest, AMissingBaseListShowsTheErrorScreen) {
