@@ -13,34 +13,44 @@ namespace quelmark {
 namespace {
 
 // RENEGADE.DAT, record 0; the rest of it is the package's. Each layout
-// keeps the three fields read in places of its own.
+// keeps the fields read in places of its own.
 struct ConfigFields {
   std::size_t size;  // of the record; the later builds' smallest
   TextField dataDirectory;
   std::size_t addressTable;  // 21 entries of 8 bytes: zone, net, node, point (words)
   TextField messageRoot;
+  TextField messageDirectory;  // the board's own message files
+  TextField defaultOrigin;     // what the board's editors give a new base
 };
 constexpr std::size_t kAddressWidth = 8;
 
 // The older builds, 9471 bytes:
 //   offset    0  text of n      dataDirectory
+//   offset  164  text of 40     messageDirectory
+//   offset 6387  text of 50     defaultOrigin
 //   offset 6448  21 x 8 bytes   addressTable
 //   offset 6616  text of n      messageRoot
-// A length byte can say anything up to 255; that stays inside the record.
-constexpr ConfigFields kOlderConfig{9471, {0, Text::kMaxLength}, 6448, {6616, Text::kMaxLength}};
+// A length byte of the data directory or the message root can say anything
+// up to 255; that stays inside the record.
+constexpr ConfigFields kOlderConfig{
+    9471, {0, Text::kMaxLength}, 6448, {6616, Text::kMaxLength}, {164, 40}, {6387, 50}};
 
 // The Y2K builds, 9473 bytes:
 //   offset    0  text of 40     dataDirectory
+//   offset  164  text of 40     messageDirectory
+//   offset 6389  text of 50     defaultOrigin
 //   offset 6450  21 x 8 bytes   addressTable
 //   offset 6618  text of 40     messageRoot
-constexpr ConfigFields kY2kConfig{9473, {0, 40}, 6450, {6618, 40}};
+constexpr ConfigFields kY2kConfig{9473, {0, 40}, 6450, {6618, 40}, {164, 40}, {6389, 50}};
 
 // Releases 1.19 to 1.40, 11392, 11422, 11471 or 11473 bytes (each build
 // appended fields to the one before):
+//   offset  224  text of 50     defaultOrigin
 //   offset  275  text of 40     dataDirectory
+//   offset  398  text of 40     messageDirectory
 //   offset  726  text of 40     messageRoot: the default echomail directory
 //   offset 3024  21 x 8 bytes   addressTable
-constexpr ConfigFields kLaterConfig{11392, {275, 40}, 3024, {726, 40}};
+constexpr ConfigFields kLaterConfig{11392, {275, 40}, 3024, {726, 40}, {398, 40}, {224, 50}};
 constexpr std::array<std::size_t, 4> kLaterSizes{11392, 11422, 11471, 11473};
 
 constexpr FieldSpan addressSpan(const ConfigFields& f) {
@@ -50,11 +60,20 @@ constexpr bool apart(FieldSpan a, FieldSpan b) {
   return a.at + a.width <= b.at || b.at + b.width <= a.at;
 }
 constexpr bool inside(FieldSpan a, std::size_t size) { return a.at + a.width <= size; }
-// The three fields lie inside the record, none over another.
+// The fields lie inside the record, none over another. The older data
+// directory's room is what the Y2K builds give it, 40: its length byte may
+// say more, and then runs over the fields behind it, as the board reads it.
 constexpr bool holdsItsFields(const ConfigFields& f) {
-  FieldSpan data = span(f.dataDirectory), table = addressSpan(f), root = span(f.messageRoot);
-  return inside(data, f.size) && inside(table, f.size) && inside(root, f.size) &&
-         apart(data, table) && apart(data, root) && apart(table, root);
+  const FieldSpan fields[] = {{f.dataDirectory.at, std::min<std::size_t>(f.dataDirectory.width(), 41)},
+                              addressSpan(f), span(f.messageRoot), span(f.messageDirectory),
+                              span(f.defaultOrigin)};
+  for (std::size_t i = 0; i < std::size(fields); ++i) {
+    if (!inside(fields[i], f.size)) return false;
+    for (std::size_t j = i + 1; j < std::size(fields); ++j) {
+      if (!apart(fields[i], fields[j])) return false;
+    }
+  }
+  return true;
 }
 static_assert(holdsItsFields(kOlderConfig) && holdsItsFields(kY2kConfig) &&
               holdsItsFields(kLaterConfig));
@@ -273,6 +292,12 @@ Text RenegadeConfig::dataDirectory() const {
   return getText(bytes, fieldsOf(layout).dataDirectory);
 }
 Text RenegadeConfig::messageRoot() const { return getText(bytes, fieldsOf(layout).messageRoot); }
+Text RenegadeConfig::messageDirectory() const {
+  return getText(bytes, fieldsOf(layout).messageDirectory);
+}
+Text RenegadeConfig::defaultOrigin() const {
+  return getText(bytes, fieldsOf(layout).defaultOrigin);
+}
 
 NodeAddress RenegadeConfig::address(std::size_t k) const {
   if (k >= kAddressCount) return NodeAddress{};
@@ -286,6 +311,12 @@ void RenegadeConfig::setDataDirectory(const Text& directory) {
 }
 void RenegadeConfig::setMessageRoot(const Text& directory) {
   putText(bytes, fieldsOf(layout).messageRoot, directory);
+}
+void RenegadeConfig::setMessageDirectory(const Text& directory) {
+  putText(bytes, fieldsOf(layout).messageDirectory, directory);
+}
+void RenegadeConfig::setDefaultOrigin(const Text& origin) {
+  putText(bytes, fieldsOf(layout).defaultOrigin, origin);
 }
 
 void RenegadeConfig::setAddress(std::size_t k, const NodeAddress& address) {

@@ -36,10 +36,11 @@ std::string_view renegadeLayoutName(RenegadeLayout layout);
 // The size of a MBASES.DAT record on a board of that layout: 272 or 413.
 std::size_t messageBaseRecordSize(RenegadeLayout layout);
 
-// Record 0 of RENEGADE.DAT, of which three fields are read (their offsets
+// Record 0 of RENEGADE.DAT, of which these fields are read (their offsets
 // by layout in renegade.cpp): the data directory (holds MBASES.DAT), the
-// network address table and the message root (the default echomail path,
-// which becomes the echomail path).
+// network address table, the message root (the default echomail path,
+// which becomes the echomail path), the message directory (where the board
+// keeps each base's message files) and the default origin line.
 struct RenegadeConfig {
   static constexpr std::size_t kOlderSize = 9471;
   static constexpr std::size_t kY2kSize = 9473;
@@ -54,6 +55,8 @@ struct RenegadeConfig {
 
   Text dataDirectory() const;
   Text messageRoot() const;
+  Text messageDirectory() const;
+  Text defaultOrigin() const;
   // Entry k of the address table; the zero address for k from
   // kAddressCount on, where the table has no entry.
   NodeAddress address(std::size_t k) const;
@@ -61,6 +64,8 @@ struct RenegadeConfig {
   // For building a configuration (the example setups, tests).
   void setDataDirectory(const Text& directory);
   void setMessageRoot(const Text& directory);
+  void setMessageDirectory(const Text& directory);
+  void setDefaultOrigin(const Text& origin);
   void setAddress(std::size_t k, const NodeAddress& address);  // REQUIRES: k < kAddressCount
 };
 

@@ -240,15 +240,15 @@ TEST(RenegadeRecordTest, ARenegadeKindWithoutMbasesOpenStopsWith103) {
   EXPECT_EQ(stop.code, 103);
 }
 
-TEST(RenegadeConfigTest, EachLayoutReadsItsThreeFieldsAtItsOffsets) {
+TEST(RenegadeConfigTest, EachLayoutReadsItsFieldsAtItsOffsets) {
   struct Case {
     RenegadeLayout layout;
-    std::size_t size, data, table, root;
+    std::size_t size, data, table, root, messages, origin;
   } cases[] = {
-      {RenegadeLayout::older, 9471, 0, 6448, 6616},
-      {RenegadeLayout::y2k, 9473, 0, 6450, 6618},
-      {RenegadeLayout::later, 11392, 275, 3024, 726},
-      {RenegadeLayout::later, 11473, 275, 3024, 726},
+      {RenegadeLayout::older, 9471, 0, 6448, 6616, 164, 6387},
+      {RenegadeLayout::y2k, 9473, 0, 6450, 6618, 164, 6389},
+      {RenegadeLayout::later, 11392, 275, 3024, 726, 398, 224},
+      {RenegadeLayout::later, 11473, 275, 3024, 726, 398, 224},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size);
@@ -259,6 +259,12 @@ TEST(RenegadeConfigTest, EachLayoutReadsItsThreeFieldsAtItsOffsets) {
       place(config.bytes, 6448, "\x09\x00\x09\x00\x09\x00\x09\x00"sv);
       place(config.bytes, 6616, "\x05WRONG"sv);
     }
+    // Every layout's origin place holds another text where it is not the
+    // origin (the older and Y2K places lie two bytes apart).
+    for (std::size_t other : {6387, 6389, 224}) {
+      if (other != c.origin) place(config.bytes, other, "\x04" "FAKE"sv);
+    }
+    if (c.layout == RenegadeLayout::later) place(config.bytes, 164, "\x04" "FAKE"sv);
     place(config.bytes, c.data,
           "\x0A"
           "C:\\RG\\DATA"sv);
@@ -267,6 +273,14 @@ TEST(RenegadeConfigTest, EachLayoutReadsItsThreeFieldsAtItsOffsets) {
     place(config.bytes, c.root,
           "\x08"
           "C:\\MSGS\\"sv);
+    place(config.bytes, c.messages,
+          "\x0A"
+          "C:\\RG\\MSGS"sv);
+    place(config.bytes, c.origin,
+          "\x0C"
+          "Sam's Corner"sv);
+    EXPECT_EQ(config.messageDirectory(), "C:\\RG\\MSGS");
+    EXPECT_EQ(config.defaultOrigin(), "Sam's Corner");
     EXPECT_EQ(config.dataDirectory(), "C:\\RG\\DATA");
     EXPECT_EQ(config.messageRoot(), "C:\\MSGS\\");
     EXPECT_EQ(config.address(0), (NodeAddress{2, 250, 1, 0}));
@@ -295,6 +309,14 @@ TEST(RenegadeConfigTest, AnyLengthByteStaysInsideTheRecord) {
     EXPECT_EQ(other.dataDirectory().size(), 40u);
     EXPECT_EQ(other.messageRoot().size(), 40u);
   }
+  // The message directory and the origin line are texts of 40 and 50 in
+  // every layout.
+  for (RenegadeLayout layout : {RenegadeLayout::older, RenegadeLayout::y2k, RenegadeLayout::later}) {
+    RenegadeConfig other(layout);
+    std::fill(other.bytes.begin(), other.bytes.end(), 0xFF);
+    EXPECT_EQ(other.messageDirectory().size(), 40u);
+    EXPECT_EQ(other.defaultOrigin().size(), 50u);
+  }
 }
 
 TEST(RenegadeConfigTest, TheSettersWriteWhatTheGettersRead) {
@@ -302,6 +324,12 @@ TEST(RenegadeConfigTest, TheSettersWriteWhatTheGettersRead) {
   config.setDataDirectory("RG\\DATA\\");
   config.setMessageRoot("MSGS\\");
   config.setAddress(3, NodeAddress{21, 4, 100, 7});
+  config.setMessageDirectory("RG\\MSGS\\");
+  config.setDefaultOrigin("A board");
+  EXPECT_EQ(config.messageDirectory(), "RG\\MSGS\\");
+  EXPECT_EQ(config.defaultOrigin(), "A board");
+  EXPECT_EQ(config.bytes[164], 8);
+  EXPECT_EQ(config.bytes[6387], 7);
   EXPECT_EQ(config.dataDirectory(), "RG\\DATA\\");
   EXPECT_EQ(config.messageRoot(), "MSGS\\");
   EXPECT_EQ(config.address(3), (NodeAddress{21, 4, 100, 7}));
