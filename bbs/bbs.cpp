@@ -65,6 +65,22 @@ void loadRenegadeConfig(BbsState& bbs, const Settings& settings) {
   bbs.renegadeDataDirectory = addTrailingBackslash(bbs.renegadeConfig.dataDirectory());
   bbs.renegadeMessageRoot = addTrailingBackslash(bbs.renegadeConfig.messageRoot());
   bbs.renegadeConfigLoaded = true;
+  if (*layout == RenegadeLayout::later) {
+    bbs.baseTemplate = readBaseTemplate(settings.paths, bbs.renegadeDataDirectory);
+    if (bbs.baseTemplate.state == RenegadeBaseTemplate::State::used) {
+      bbs.renegadeLaterTemplate = bbs.baseTemplate.record;
+    }
+  }
+}
+
+RenegadeDefaults renegadeDefaults(const BbsState& bbs) {
+  RenegadeDefaults defaults;
+  if (!bbs.renegadeConfigLoaded) return defaults;
+  defaults.origin = bbs.renegadeConfig.defaultOrigin();
+  if (bbs.baseTemplate.state == RenegadeBaseTemplate::State::used) {
+    defaults.baseTemplate = &bbs.baseTemplate.record;
+  }
+  return defaults;
 }
 
 std::uint64_t openBbsFiles(BbsState& bbs, const Settings& settings) {

@@ -18,6 +18,8 @@ struct BbsState {
   bool renegadeConfigLoaded = false;
   Text renegadeDataDirectory;
   Text renegadeMessageRoot;  // ends in a backslash
+  // MBASES.DEF, looked for on a board of the later layout.
+  RenegadeBaseTemplate baseTemplate;
   IniquityConfig iniquityConfig;
   DataFile messageBases;  // MBASES.DAT
   DataFile messageAreas;  // MSGAREA.DAT
@@ -41,20 +43,31 @@ Text buildMessagePath(const Text& echomailPath, const Text& fileName);
 
 // With RENEGADE, after the settings: reads RENEGADE.DAT under bbsPath in
 // the layout its length tells, with its data directory and message root.
+// On a board of the later layout, also MBASES.DEF: where it is one record,
+// the run's template starts from it.
 void loadRenegadeConfig(BbsState& bbs, const Settings& settings);
 
 // With INIQUITY: reads record 0 of iniquity.dat under bbsPath, with its
 // data directory (done by openBbsFiles).
 void loadIniquityConfig(BbsState& bbs, const Settings& settings);
 
+// What the loaded RENEGADE.DAT and MBASES.DEF give a new base (nothing
+// before the load).
+RenegadeDefaults renegadeDefaults(const BbsState& bbs);
+
 // Step 8 of the run: opens the message base file of the BBS kind
 // (iniquity.dat first for INIQUITY). Gives the records it holds, 0 for
 // BbsKind::none.
 std::uint64_t openBbsFiles(BbsState& bbs, const Settings& settings);
 
-// The BBS halves of filling the templates from one base's settings.
-void fillRenegadeTemplate(RenegadeAreaRecord& record, const BaseSettings& base);
-void fillRenegadeLaterTemplate(RenegadeLaterAreaRecord& record, const BaseSettings& base);
+// The BBS halves of filling the templates from one base's settings. Where
+// no line gave ORIGINLINE the origin is the board's; with MBASES.DEF every
+// field no line gave a key for is the template's (in the flag word, each
+// bit whose option key no line gave).
+void fillRenegadeTemplate(RenegadeAreaRecord& record, const BaseSettings& base,
+                          const RenegadeDefaults& board = {});
+void fillRenegadeLaterTemplate(RenegadeLaterAreaRecord& record, const BaseSettings& base,
+                               const RenegadeDefaults& board = {});
 void fillIniquityTemplate(IniquityAreaRecord& record, const BaseSettings& base);
 
 // The per-base fields of both Renegade templates. With RENEGADE also the

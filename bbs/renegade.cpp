@@ -7,6 +7,7 @@
 #include "bbs/fields.h"
 #include "bbs/insertion.h"
 #include "bbs/listing.h"
+#include "text/helpers.h"
 
 namespace quelmark {
 
@@ -64,9 +65,12 @@ constexpr bool inside(FieldSpan a, std::size_t size) { return a.at + a.width <= 
 // directory's room is what the Y2K builds give it, 40: its length byte may
 // say more, and then runs over the fields behind it, as the board reads it.
 constexpr bool holdsItsFields(const ConfigFields& f) {
-  const FieldSpan fields[] = {{f.dataDirectory.at, std::min<std::size_t>(f.dataDirectory.width(), 41)},
-                              addressSpan(f), span(f.messageRoot), span(f.messageDirectory),
-                              span(f.defaultOrigin)};
+  const FieldSpan fields[] = {
+      {f.dataDirectory.at, std::min<std::size_t>(f.dataDirectory.width(), 41)},
+      addressSpan(f),
+      span(f.messageRoot),
+      span(f.messageDirectory),
+      span(f.defaultOrigin)};
   for (std::size_t i = 0; i < std::size(fields); ++i) {
     if (!inside(fields[i], f.size)) return false;
     for (std::size_t j = i + 1; j < std::size(fields); ++j) {
@@ -180,28 +184,29 @@ static_assert(
 struct FlagBit {
   std::uint16_t setting;  // bit of BaseSettings::flags
   std::uint16_t record;   // bit of the record's flags
+  std::string_view key;   // the option key that sets it
 };
 using FlagTable = std::array<FlagBit, 8>;
 constexpr FlagTable kFlagBits{{
-    {option::kRealName, 0x0002},
-    {option::kInternet, 0x0008},
-    {option::kFilter, 0x0010},
-    {option::kStripKludge, 0x0020},
-    {option::kStripSeenBy, 0x0040},
-    {option::kStripOrigin, 0x0080},
-    {option::kAllowPrivate, 0x0100},
-    {option::kAddOrigin, 0x0800},
+    {option::kRealName, 0x0002, "REALNAME"},
+    {option::kInternet, 0x0008, "INTERNET"},
+    {option::kFilter, 0x0010, "FILTER"},
+    {option::kStripKludge, 0x0020, "STRIPKLUDGE"},
+    {option::kStripSeenBy, 0x0040, "STRIPSEENBY"},
+    {option::kStripOrigin, 0x0080, "STRIPORIGIN"},
+    {option::kAllowPrivate, 0x0100, "ALLOWPRIVATE"},
+    {option::kAddOrigin, 0x0800, "ADDORIGIN"},
 }};
 // The same meanings in the 413-byte record's bits.
 constexpr FlagTable kLaterFlagBits{{
-    {option::kRealName, 0x0001},
-    {option::kInternet, 0x0400},
-    {option::kFilter, 0x0004},
-    {option::kStripKludge, 0x0040},
-    {option::kStripSeenBy, 0x0080},
-    {option::kStripOrigin, 0x0100},
-    {option::kAllowPrivate, 0x0008},
-    {option::kAddOrigin, 0x0200},
+    {option::kRealName, 0x0001, "REALNAME"},
+    {option::kInternet, 0x0400, "INTERNET"},
+    {option::kFilter, 0x0004, "FILTER"},
+    {option::kStripKludge, 0x0040, "STRIPKLUDGE"},
+    {option::kStripSeenBy, 0x0080, "STRIPSEENBY"},
+    {option::kStripOrigin, 0x0100, "STRIPORIGIN"},
+    {option::kAllowPrivate, 0x0008, "ALLOWPRIVATE"},
+    {option::kAddOrigin, 0x0200, "ADDORIGIN"},
 }};
 
 std::uint16_t recordFlags(const FlagTable& table, std::uint16_t settingFlags) {
@@ -225,7 +230,23 @@ std::uint16_t bitsOfNoOption(const FlagTable& table, std::uint16_t flags) {
   return flags;
 }
 
-void fillSharedFields(Bytes b, const FlagTable& table, const BaseSettings& base) {
+// The record's bits whose option keys a line gave.
+std::uint16_t givenFlagBits(const FlagTable& table, const BaseSettings& base) {
+  std::uint16_t bits = 0;
+  for (const FlagBit& bit : table) {
+    if (wasGiven(base, bit.key)) bits |= bit.record;
+  }
+  return bits;
+}
+
+// Where no line gave ORIGINLINE, the board's default origin, as its own
+// editors give a new base.
+Text originOf(const BaseSettings& base, const RenegadeDefaults& board) {
+  return wasGiven(base, "ORIGINLINE") ? base.originLine : board.origin;
+}
+
+void fillSharedFields(Bytes b, const FlagTable& table, const BaseSettings& base,
+                      const RenegadeDefaults& board) {
   putText(b, kAcs, base.acs);
   putText(b, kPostAcs, base.postAcs);
   putText(b, kMciAcs, base.mciAcs);
@@ -235,11 +256,76 @@ void fillSharedFields(Bytes b, const FlagTable& table, const BaseSettings& base)
   putU16(b, kMaxMessages, base.maxMessages);
   putU8(b, kAnonymous, base.anonymous);
   putU16(b, kFlags, recordFlags(table, base.flags));
-  putText(b, kOriginLine, base.originLine);
+  putText(b, kOriginLine, originOf(base, board));
   putU8(b, kTextColor, base.textColor);
   putU8(b, kQuoteColor, base.quoteColor);
   putU8(b, kTearColor, base.tearColor);
   putU8(b, kOriginLineColor, base.originLineColor);
+}
+
+// A field of the record and the key that fills it.
+struct KeyedField {
+  std::string_view key;
+  FieldSpan bytes;
+  void (*put)(Bytes, const BaseSettings&);
+};
+template <Text BaseSettings::*kValue, TextField kField>
+void putTextOf(Bytes b, const BaseSettings& base) {
+  putText(b, kField, base.*kValue);
+}
+template <auto kValue, std::size_t kAt>
+void putByteOf(Bytes b, const BaseSettings& base) {
+  putU8(b, kAt, static_cast<std::uint8_t>(base.*kValue));
+}
+void putMaxMessages(Bytes b, const BaseSettings& base) {
+  putU16(b, kMaxMessages, base.maxMessages);
+}
+
+constexpr std::array<KeyedField, 11> kKeyedFields{{
+    {"ACS", span(kAcs), putTextOf<&BaseSettings::acs, kAcs>},
+    {"POSTACS", span(kPostAcs), putTextOf<&BaseSettings::postAcs, kPostAcs>},
+    {"MCIACS", span(kMciAcs), putTextOf<&BaseSettings::mciAcs, kMciAcs>},
+    {"SYSOPACS", span(kSysopAcs), putTextOf<&BaseSettings::sysopAcs, kSysopAcs>},
+    {"MAXMESSAGES", {kMaxMessages, 2}, putMaxMessages},
+    {"ANONYMOUS", {kAnonymous, 1}, putByteOf<&BaseSettings::anonymous, kAnonymous>},
+    {"TEXTCOLOR", {kTextColor, 1}, putByteOf<&BaseSettings::textColor, kTextColor>},
+    {"QUOTECOLOR", {kQuoteColor, 1}, putByteOf<&BaseSettings::quoteColor, kQuoteColor>},
+    {"TEARCOLOR", {kTearColor, 1}, putByteOf<&BaseSettings::tearColor, kTearColor>},
+    {"ORIGINLINECOLOR",
+     {kOriginLineColor, 1},
+     putByteOf<&BaseSettings::originLineColor, kOriginLineColor>},
+    {"AKA", {kLaterAka, 1}, putByteOf<&BaseSettings::aka, kLaterAka>},
+}};
+
+// The template's fields that no key fills.
+constexpr FieldSpan kTemplateOnly[] = {
+    span(kPassword), span(kQuoteStart), span(kQuoteEnd), span(kPrePostFile), {kReadMenu, 1}};
+
+void copySpan(Bytes b, ConstBytes from, FieldSpan field) {
+  std::copy_n(from.begin() + static_cast<std::ptrdiff_t>(field.at), field.width,
+              b.begin() + static_cast<std::ptrdiff_t>(field.at));
+}
+
+void fillFromTemplate(Bytes b, ConstBytes from, const BaseSettings& base,
+                      const RenegadeDefaults& board) {
+  for (const KeyedField& field : kKeyedFields) {
+    if (wasGiven(base, field.key)) {
+      field.put(b, base);
+    } else {
+      copySpan(b, from, field.bytes);
+    }
+  }
+  for (FieldSpan field : kTemplateOnly) copySpan(b, from, field);
+  const std::uint16_t given = givenFlagBits(kLaterFlagBits, base);
+  putU16(b, kFlags,
+         static_cast<std::uint16_t>((getU16(from, kFlags) & ~given) |
+                                    (recordFlags(kLaterFlagBits, base.flags) & given)));
+  if (wasGiven(base, "ORIGINLINE")) {
+    putText(b, kOriginLine, base.originLine);
+  } else {
+    copySpan(b, from, span(kOriginLine));
+    if (from[kOriginLine.at] == 0) putText(b, kOriginLine, board.origin);
+  }
 }
 
 void buildSharedFields(Bytes b, const Text& description, const Text& fileName,
@@ -382,19 +468,51 @@ std::uint16_t RenegadeLaterAreaRecord::otherFlags() const {
   return bitsOfNoOption(kLaterFlagBits, flags());
 }
 
-void fillRenegadeTemplate(RenegadeAreaRecord& record, const BaseSettings& base) {
-  fillSharedFields(record.bytes, kFlagBits, base);
+void fillRenegadeTemplate(RenegadeAreaRecord& record, const BaseSettings& base,
+                          const RenegadeDefaults& board) {
+  fillSharedFields(record.bytes, kFlagBits, base, board);
   putU8(record.bytes, kAka, base.aka);
 }
 
 // The password, the read menu and the pre-post file are never written:
-// empty, as the board's editor leaves them.
-void fillRenegadeLaterTemplate(RenegadeLaterAreaRecord& record, const BaseSettings& base) {
+// empty, as the board's editor leaves them, or MBASES.DEF's.
+void fillRenegadeLaterTemplate(RenegadeLaterAreaRecord& record, const BaseSettings& base,
+                               const RenegadeDefaults& board) {
   Bytes b = record.bytes;
-  fillSharedFields(b, kLaterFlagBits, base);
+  if (board.baseTemplate != nullptr)
+    return fillFromTemplate(b, board.baseTemplate->bytes, base, board);
+  fillSharedFields(b, kLaterFlagBits, base, board);
   putText(b, kQuoteStart, Text(kEditorQuoteStart));
   putText(b, kQuoteEnd, Text(kEditorQuoteEnd));
   putU8(b, kLaterAka, base.aka);
+}
+
+RenegadeBaseTemplate readBaseTemplate(const PathMap& paths, const Text& dataDirectory) {
+  RenegadeBaseTemplate found;
+  HostPath host = resolvePath(paths, addTrailingBackslash(dataDirectory) + "MBASES.DEF");
+  if (!fileExists(paths, host)) return found;
+  found.hostPath = host.path;
+  found.state = RenegadeBaseTemplate::State::unreadable;
+  DataFile file;
+  if (std::int16_t error = file.openReadOnly(host.path); error != 0) {
+    std::string why = notAFile(host.path);
+    found.problem = why.empty() ? runErrorText(error, Text()).str() : why;
+    return found;
+  }
+  // It is the editor's file, not ours: a failing read is told of, and the
+  // run goes on without it.
+  try {
+    found.size = file.size();
+    if (found.size != RenegadeLaterAreaRecord::kSize) {
+      found.state = RenegadeBaseTemplate::State::wrongSize;
+      return found;
+    }
+    file.readExactAt(0, found.record.bytes);
+    found.state = RenegadeBaseTemplate::State::used;
+  } catch (const Stop& stop) {
+    found.problem = runErrorText(stop.code, stop.message).str();
+  }
+  return found;
 }
 
 void buildRenegadeRecord(BbsState& bbs, BbsKind kind, const Text& description, const Text& fileName,

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -111,6 +112,28 @@ struct RenegadeLaterAreaRecord : RenegadeRecordImage<413> {
   Text quoteEnd() const;
   std::uint16_t optionFlags() const;
   std::uint16_t otherFlags() const;
+};
+
+// MBASES.DEF: the later builds' template of a new base, one 413-byte
+// record in the data directory, which the board's editor makes with its
+// "default configuration" command and starts every new base from. It is
+// the editor's file: one that cannot be used is told of, never a stop.
+struct RenegadeBaseTemplate {
+  enum class State : std::uint8_t { absent, used, wrongSize, unreadable };
+  State state = State::absent;
+  std::string hostPath;  // where it was found
+  std::uint64_t size = 0;
+  std::string problem;  // for unreadable, the host's reason
+  RenegadeLaterAreaRecord record;
+};
+
+// Looks for MBASES.DEF in `dataDirectory` (a trailing backslash ensured).
+RenegadeBaseTemplate readBaseTemplate(const PathMap& paths, const Text& dataDirectory);
+
+// What the board gives a new base where no line gave a key.
+struct RenegadeDefaults {
+  Text origin;                                            // RENEGADE.DAT's default origin line
+  const RenegadeLaterAreaRecord* baseTemplate = nullptr;  // MBASES.DEF, when used
 };
 
 // The QWK conference number of a run's first base on a board of `layout`:

@@ -122,7 +122,8 @@ TEST(RenegadeRecordTest, TheTemplateKeepsTheTailsOfLongerEarlierTexts) {
 
   BaseSettings second;  // everything zero or empty
   second.acs = "s2";
-  second.originLine = "Short";
+  Settings settings;
+  applySetting(settings, second, "ORIGINLINE", "Short");
   fillRenegadeTemplate(bbs.renegadeTemplate, second);
   buildRenegadeRecord(bbs, BbsKind::none, "Hi", "AB", "C:\\M\\AB\\");
 
@@ -262,9 +263,15 @@ TEST(RenegadeConfigTest, EachLayoutReadsItsFieldsAtItsOffsets) {
     // Every layout's origin place holds another text where it is not the
     // origin (the older and Y2K places lie two bytes apart).
     for (std::size_t other : {6387, 6389, 224}) {
-      if (other != c.origin) place(config.bytes, other, "\x04" "FAKE"sv);
+      if (other != c.origin)
+        place(config.bytes, other,
+              "\x04"
+              "FAKE"sv);
     }
-    if (c.layout == RenegadeLayout::later) place(config.bytes, 164, "\x04" "FAKE"sv);
+    if (c.layout == RenegadeLayout::later)
+      place(config.bytes, 164,
+            "\x04"
+            "FAKE"sv);
     place(config.bytes, c.data,
           "\x0A"
           "C:\\RG\\DATA"sv);
@@ -311,7 +318,8 @@ TEST(RenegadeConfigTest, AnyLengthByteStaysInsideTheRecord) {
   }
   // The message directory and the origin line are texts of 40 and 50 in
   // every layout.
-  for (RenegadeLayout layout : {RenegadeLayout::older, RenegadeLayout::y2k, RenegadeLayout::later}) {
+  for (RenegadeLayout layout :
+       {RenegadeLayout::older, RenegadeLayout::y2k, RenegadeLayout::later}) {
     RenegadeConfig other(layout);
     std::fill(other.bytes.begin(), other.bytes.end(), 0xFF);
     EXPECT_EQ(other.messageDirectory().size(), 40u);
@@ -336,6 +344,161 @@ TEST(RenegadeConfigTest, TheSettersWriteWhatTheGettersRead) {
   EXPECT_EQ(config.bytes[0], 8);
   EXPECT_EQ(config.bytes[6616], 5);
   EXPECT_EQ(config.bytes[6448 + 24], 21);
+}
+
+// MBASES.DEF with a value in every field that neither a key nor zero gives.
+std::vector<std::uint8_t> editorsTemplate() {
+  std::vector<std::uint8_t> def(413, 0);
+  place(def, 0,
+        "\x07"
+        "DefName"sv);
+  place(def, 41,
+        "\x03"
+        "DEF"sv);
+  place(def, 50,
+        "\x05"
+        "D:\\X\\"sv);
+  place(def, 91,
+        "\x04"
+        "s50d"sv);
+  place(def, 112,
+        "\x04"
+        "s60d"sv);
+  place(def, 133,
+        "\x04"
+        "s70d"sv);
+  place(def, 154,
+        "\x04"
+        "s99d"sv);
+  place(def, 175, "\x34\x12\x04"sv);  // most messages, anonymous: any name
+  place(def, 178,
+        "\x03"
+        "pwd"sv);                         // password
+  place(def, 199, "\xFF\x0F\x03\x00"sv);  // every flag; QWK mail
+  place(def, 203,
+        "\x0A"
+        "Template's"sv);
+  place(def, 254, "\x01\x02\x03\x04\x05"sv);  // colours, read menu
+  place(def, 259,
+        "\x03"
+        "QS1"sv);
+  place(def, 330,
+        "\x03"
+        "QE1"sv);
+  place(def, 401,
+        "\x03"
+        "PRE"sv);
+  place(def, 410, "\x06\x77\x77"sv);  // AKA index 6, QWK 0x7777
+  return def;
+}
+
+BaseSettings givenLines(std::initializer_list<std::pair<const char*, const char*>> lines) {
+  Settings settings;
+  BaseSettings base;
+  for (auto [key, value] : lines) applySetting(settings, base, key, value);
+  return base;
+}
+
+TEST(RenegadeBaseTemplateTest, FieldsNoLineGaveAreTheTemplatesByteForByte) {
+  RenegadeLaterAreaRecord def;
+  std::ranges::copy(editorsTemplate(), def.bytes.begin());
+  BbsState bbs;
+  bbs.renegadeLaterTemplate = def;  // the run's template starts from it
+  BaseSettings base = givenLines({{"ACS", "s10"},
+                                  {"REALNAME", "FALSE"},
+                                  {"ADDORIGIN", "TRUE"},
+                                  {"TEXTCOLOR", "9"},
+                                  {"AKA", "3"}});
+  fillRenegadeLaterTemplate(bbs.renegadeLaterTemplate, base, {"Board origin", &def});
+  buildRenegadeRecord(bbs, BbsKind::none, "General chat", "GENERAL", "C:\\MSGS\\GENERAL\\");
+
+  std::vector<std::uint8_t> expected = editorsTemplate();
+  place(expected, 0,
+        "\x0C"
+        "General chat"sv);
+  place(expected, 41,
+        "\x07"
+        "GENERAL"sv);
+  place(expected, 50,
+        "\x10"
+        "C:\\MSGS\\GENERAL\\"sv);
+  place(expected, 91,
+        "\x03"
+        "s10"sv);  // the key's; the template's 'd' stays behind it
+  place(expected, 199,
+        "\xFE\x0F\x01\x00"sv);  // real names off, the other bits the template's; echomail
+  place(expected, 254, "\x09"sv);
+  place(expected, 410, "\x02"sv);
+  // The QWK index is the run's, never written here without a board.
+  EXPECT_EQ(bytesOf(bbs.renegadeLaterTemplate), expected);
+
+  // Without an origin in the template, the board's; an ORIGINLINE given
+  // empty stays empty.
+  place(def.bytes, 203, "\x00"sv);
+  fillRenegadeLaterTemplate(bbs.renegadeLaterTemplate, base, {"Board origin", &def});
+  EXPECT_EQ(bbs.renegadeLaterTemplate.originLine(), "Board origin");
+  BaseSettings empty = givenLines({{"ORIGINLINE", ""}});
+  fillRenegadeLaterTemplate(bbs.renegadeLaterTemplate, empty, {"Board origin", &def});
+  EXPECT_EQ(bbs.renegadeLaterTemplate.originLine(), "");
+}
+
+TEST(RenegadeBaseTemplateTest, WithoutATemplateTheBoardsOriginFillsTheGap) {
+  struct Case {
+    std::initializer_list<std::pair<const char*, const char*>> lines;
+    const char* origin;
+  } cases[] = {
+      {{}, "Board origin"},
+      {{{"ORIGINLINE", "Given"}}, "Given"},
+      {{{"ORIGINLINE", ""}}, ""},
+  };
+  for (const Case& c : cases) {
+    RenegadeAreaRecord older;
+    RenegadeLaterAreaRecord later;
+    BaseSettings base = givenLines(c.lines);
+    fillRenegadeTemplate(older, base, {"Board origin"});
+    fillRenegadeLaterTemplate(later, base, {"Board origin"});
+    EXPECT_EQ(older.originLine(), c.origin);
+    EXPECT_EQ(later.originLine(), c.origin);
+    EXPECT_EQ(later.quoteStart(), "|03Quoting message from |11@F |03to |11@T");
+  }
+}
+
+TEST(RenegadeBaseTemplateTest, OnlyOneWholeRecordIsATemplate) {
+  using State = RenegadeBaseTemplate::State;
+  struct Case {
+    const char* name;  // as the folder holds it; empty for none
+    std::size_t size;
+    State state;
+  } cases[] = {
+      {"", 0, State::absent},
+      {"MBASES.DEF", 413, State::used},
+      {"mbases.def", 413, State::used},
+      {"MBASES.DEF", 412, State::wrongSize},
+      {"MBASES.DEF", 826, State::wrongSize},
+      {"MBASES.DEF", 0, State::wrongSize},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.size));
+    FixtureFolder folder;
+    folder.makeDirectory("DATA");
+    std::vector<std::uint8_t> bytes = editorsTemplate();
+    bytes.resize(c.size, 0x55);
+    if (*c.name != '\0') folder.write(std::string("DATA/") + c.name, bytes);
+    RenegadeBaseTemplate found = readBaseTemplate(folder.paths(), "data");
+    EXPECT_EQ(found.state, c.state);
+    if (c.state == State::used) {
+      EXPECT_EQ(bytesOf(found.record), editorsTemplate());
+    }
+    if (c.state == State::wrongSize) {
+      EXPECT_EQ(found.size, c.size);
+    }
+  }
+  // A folder of that name cannot be read: told of, not a stop.
+  FixtureFolder folder;
+  folder.makeDirectory("DATA/MBASES.DEF");
+  RenegadeBaseTemplate found = readBaseTemplate(folder.paths(), "DATA\\");
+  EXPECT_EQ(found.state, State::unreadable);
+  EXPECT_NE(found.problem, "");
 }
 
 }  // namespace

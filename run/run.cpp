@@ -67,8 +67,9 @@ void processBaseLine(Run& run, const Text& line) {
   BbsState& bbs = run.bbs;
 
   BaseSettings base = settingsForNextBase(settings);
-  fillRenegadeTemplate(bbs.renegadeTemplate, base);
-  fillRenegadeLaterTemplate(bbs.renegadeLaterTemplate, base);
+  const RenegadeDefaults board = renegadeDefaults(bbs);
+  fillRenegadeTemplate(bbs.renegadeTemplate, base, board);
+  fillRenegadeLaterTemplate(bbs.renegadeLaterTemplate, base, board);
   fillIniquityTemplate(bbs.iniquityTemplate, base);
   fillGechoTemplate(run.gecho.areaTemplate, base);
 

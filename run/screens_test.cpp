@@ -140,6 +140,7 @@ TEST(BaseScreenTest, EveryRowWithRenegade) {
   base.settings.anonymous = 2;
   base.settings.aka = 0;
   base.settings.originLine = "Our |14board";
+  base.settings.givenKeys = ~std::uint64_t{0};
   Templates t = templatesOf(base);
   t.bbs.renegadeConfig.setAddress(0, NodeAddress{2, 250, 1, 0});
   Screen screen;
