@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/paths.h"
 #include "text/helpers.h"
 
 namespace quelmark {
@@ -45,7 +46,8 @@ Text FileNameBook::claim(const Text& tag) {
   const Text own = dosNameOf(tag);
   Text name = own;
   std::uint32_t& number = nextNumber_.try_emplace(own.str(), 1).first->second;
-  while (name.empty() || taken(name)) {
+  // DOS can open no file or folder that bears a device's name.
+  while (name.empty() || taken(name) || isDosDeviceName(name.view())) {
     std::string digits = std::to_string(number++);
     name = own.first(kNameLength - std::min(digits.size(), kNameLength)) + digits;
   }

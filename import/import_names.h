@@ -28,10 +28,11 @@ class FileNameBook {
 
   void take(const Text& name);
   bool taken(const Text& name) const;
-  // The tag's own name when it is free, else that name with the lowest free
-  // number in place of its end (appended while the whole fits in 8:
-  // ADS -> ADS1, FSX_GENE -> FSX_GEN1 ... FSX_GE10), or a number alone for a
-  // tag without a usable character. The name given is taken.
+  // The tag's own name when it is free and no DOS device's (CON -> CON1),
+  // else that name with the lowest free number in place of its end
+  // (appended while the whole fits in 8: ADS -> ADS1, FSX_GENE -> FSX_GEN1
+  // ... FSX_GE10), or a number alone for a tag without a usable character.
+  // The name given is taken.
   Text claim(const Text& tag);
 
  private:

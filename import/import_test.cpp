@@ -200,6 +200,12 @@ TEST(ImportNamesTest, NamesAreUniqueInTheirFirstEightCharactersWithoutCase) {
        {"2"},
        {"...", "+++", "\xC3\xA9"},
        {"3", "4", "5"}},
+      // The dot is no character of a name: LPT9.TXT is LPT9TXT, no device.
+      {"DOS device names, numbered as taken ones",
+       {"CON1"},
+       {},
+       {"CON", "nul", "Com1", "LPT9.TXT", "CLOCK$", "aux"},
+       {"CON2", "NUL1", "COM11", "LPT9TXT", "CLOCK$1", "AUX1"}},
   };
   for (const Case& c : cases) {
     std::set<std::string> entries;

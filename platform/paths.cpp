@@ -60,6 +60,17 @@ std::string cutToDosName(std::string_view component) {
   return name;
 }
 
+bool isDosDeviceName(std::string_view component) {
+  std::string name = cutToDosName(component);
+  name.resize(std::min(name.find('.'), name.size()));
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (name == "CON" || name == "PRN" || name == "AUX" || name == "NUL" || name == "CLOCK$") {
+    return true;
+  }
+  return name.size() == 4 && (name.starts_with("COM") || name.starts_with("LPT")) &&
+         name[3] >= '1' && name[3] <= '9';
+}
+
 HostPath resolvePath(const PathMap& map, const Text& text) {
   std::string_view path = text.view();
   // No host name can hold a NUL, and the host would end the name there.

@@ -56,6 +56,11 @@ struct HostPath {
 // name that ends in its only dot has no extension ("GEN." is "GEN").
 std::string cutToDosName(std::string_view component);
 
+// Whether DOS takes the name for a device, which no file or folder can
+// bear: CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9 or CLOCK$, in any
+// case, with or without an extension ("nul.txt" too).
+bool isDosDeviceName(std::string_view component);
+
 HostPath resolvePath(const PathMap& map, const Text& path);
 // Why resolvePath gave `host` for `path`, in words.
 std::string unmappedReason(const Text& path, const HostPath& host);

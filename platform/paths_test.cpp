@@ -37,6 +37,17 @@ TEST(DosNameTest, CutsEveryComponentTo8Dot3) {
   for (const Case& c : cases) EXPECT_EQ(cutToDosName(c.name), c.cut) << c.name;
 }
 
+TEST(PathTest, DosDeviceNames) {
+  for (const char* name : {"CON", "con", "Prn", "AUX", "NUL", "nul.txt", "COM1", "com9", "LPT1",
+                           "LPT9.TXT", "CLOCK$", "clock$.x", "NUL.", "CON.LONGER"}) {
+    EXPECT_TRUE(isDosDeviceName(name)) << name;
+  }
+  for (const char* name : {"", "CONS", "CON1", "COM0", "COM10", "LPT", "COMA", "CLOCK", "XNUL",
+                           "NULLS.TXT", "CONSOLEX", ".CON", "AUXILIAR"}) {
+    EXPECT_FALSE(isDosDeviceName(name)) << name;
+  }
+}
+
 TEST(PathTest, MapsDrivesHostPathsRootedAndRelativePaths) {
   FixtureFolder folder;
   folder.makeDirectory("dos/c/RG/DATA");
