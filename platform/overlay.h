@@ -69,6 +69,8 @@ struct Overlay {
   std::map<std::string, OverlayFile> files;
   // Host paths of the directories made, without a trailing slash.
   std::set<std::string> directories;
+  // Host paths of the empty files made.
+  std::set<std::string> madeFiles;
   // The lookups' index of the disk, with the directories made entered in
   // it, so that they are found as the real run would find them.
   DirectoryIndex listings;

@@ -156,13 +156,14 @@ std::string parentOf(const std::string& name) {
 bool existsOnHost(const PathMap& map, const std::string& name) {
   struct stat st {};
   return lstat(name.c_str(), &st) == 0 ||
-         (map.overlay != nullptr && map.overlay->directories.count(name) != 0);
+         (map.overlay != nullptr &&
+          (map.overlay->directories.count(name) != 0 || map.overlay->madeFiles.count(name) != 0));
 }
 
-// The checks mkdir would make, for a directory that is only recorded; a
-// failure leaves its reason in words in `reason`.
-std::int16_t recordDirectory(Overlay& overlay, const PathMap& map, const std::string& name,
-                             std::string& reason) {
+// The checks mkdir or an exclusive create would make, for an entry that is
+// only recorded in `made`; a failure leaves its reason in words in `reason`.
+std::int16_t recordEntry(Overlay& overlay, const PathMap& map, const std::string& name,
+                         std::set<std::string>& made, std::string& reason) {
   if (existsOnHost(map, name)) {
     reason = "an entry of that name exists";
     return 5;
@@ -179,7 +180,7 @@ std::int16_t recordDirectory(Overlay& overlay, const PathMap& map, const std::st
       return hostErrorCode(errno, name);
     }
   }
-  overlay.directories.insert(name);
+  made.insert(name);
   return 0;
 }
 
@@ -205,7 +206,7 @@ std::int16_t makeDirectory(const PathMap& map, const Text& path, const HostPath&
   std::string name = withoutTrailingSlash(host.path);
   if (map.overlay != nullptr) {
     std::string reason;
-    std::int16_t error = recordDirectory(*map.overlay, map, name, reason);
+    std::int16_t error = recordEntry(*map.overlay, map, name, map.overlay->directories, reason);
     if (error != 0) {
       noteFailure(map, path, name, reason);
       return error;
@@ -216,6 +217,29 @@ std::int16_t makeDirectory(const PathMap& map, const Text& path, const HostPath&
     // A device that fails while a directory is made is a hardware failure,
     // not a read error.
     return error == EIO ? 162 : hostErrorCode(error, name);
+  }
+  indexOf(map).noteMade(parentOf(name), name.substr(name.find_last_of('/') + 1));
+  return 0;
+}
+
+std::int16_t makeEmptyFile(const PathMap& map, const Text& path, const HostPath& host) {
+  if (host.error != 0) {
+    noteFailure(map, path, host.unreadable, unmappedReason(path, host));
+    return host.error;
+  }
+  const std::string& name = host.path;
+  if (map.overlay != nullptr) {
+    std::string reason;
+    std::int16_t error = recordEntry(*map.overlay, map, name, map.overlay->madeFiles, reason);
+    if (error != 0) {
+      noteFailure(map, path, name, reason);
+      return error;
+    }
+  } else {
+    // Exclusive: whatever took the name since the lookup is never truncated.
+    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) return errno == EIO ? 162 : hostErrorCode(errno, name);
+    if (::close(fd) != 0 && errno == EIO) return 162;
   }
   indexOf(map).noteMade(parentOf(name), name.substr(name.find_last_of('/') + 1));
   return 0;

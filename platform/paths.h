@@ -80,6 +80,11 @@ bool fileExists(const PathMap& map, const HostPath& host);
 std::int16_t makeDirectory(const PathMap& map, const Text& path);
 std::int16_t makeDirectory(const PathMap& map, const Text& path, const HostPath& host);
 
+// Creates an empty file at `host`, which resolvePath gave for `path`; its
+// directory must exist. Gives 0 or the host error code (5 for an entry of
+// that name, which is left as it is).
+std::int16_t makeEmptyFile(const PathMap& map, const Text& path, const HostPath& host);
+
 // The system's code for errno after a failed operation on `hostPath`
 // (2 or 3 for a missing entry, by whether its directory exists).
 std::int16_t hostErrorCode(int error, const std::string& hostPath);

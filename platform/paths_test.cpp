@@ -250,6 +250,29 @@ TEST(PathTest, MakeDirectoryCreatesOneLevelWithTheCutName) {
   EXPECT_EQ(makeDirectory(map, "Q:\\NEW"), 15);
 }
 
+TEST(PathTest, MakeEmptyFileNeverTouchesAnEntryOfThatName) {
+  FixtureFolder folder;
+  folder.write("Msgs/general.dat", std::string("messages"));
+  PathMap map = folder.paths();
+  auto make = [&](const char* path) { return makeEmptyFile(map, path, resolvePath(map, path)); };
+  EXPECT_EQ(make("MSGS\\GENERAL.HDR"), 0);
+  EXPECT_EQ(folder.read("Msgs/GENERAL.HDR"), "");
+  EXPECT_EQ(make("MSGS\\GENERAL.HDR"), 5);
+  EXPECT_EQ(make("MSGS\\GENERAL.DAT"), 5);  // the lookup finds general.dat
+  EXPECT_EQ(folder.read("Msgs/general.dat"), "messages");
+  EXPECT_EQ(make("NODIR\\NEW.HDR"), 3);
+  EXPECT_EQ(make("Q:\\NEW.HDR"), 15);
+
+  // Under an overlay nothing is made on disk, and the file is found after.
+  Overlay overlay;
+  map.overlay = &overlay;
+  EXPECT_EQ(make("MSGS\\GENERAL.SCN"), 0);
+  EXPECT_FALSE(folder.exists("Msgs/GENERAL.SCN"));
+  EXPECT_TRUE(fileExists(map, "msgs\\general.scn"));
+  EXPECT_EQ(make("MSGS\\GENERAL.SCN"), 5);
+  EXPECT_EQ(make("NODIR\\NEW.HDR"), 3);
+}
+
 TEST(PathTest, PathsOfAnyLengthAndContent) {
   FixtureFolder folder;
   std::string odd(255, '\\');
