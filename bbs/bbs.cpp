@@ -64,6 +64,7 @@ void loadRenegadeConfig(BbsState& bbs, const Settings& settings) {
   config.close();
   bbs.renegadeDataDirectory = addTrailingBackslash(bbs.renegadeConfig.dataDirectory());
   bbs.renegadeMessageRoot = addTrailingBackslash(bbs.renegadeConfig.messageRoot());
+  bbs.renegadeMessageDirectory = addTrailingBackslash(bbs.renegadeConfig.messageDirectory());
   bbs.renegadeConfigLoaded = true;
   if (*layout == RenegadeLayout::later) {
     bbs.baseTemplate = readBaseTemplate(settings.paths, bbs.renegadeDataDirectory);

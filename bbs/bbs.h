@@ -17,7 +17,8 @@ struct BbsState {
   RenegadeConfig renegadeConfig;
   bool renegadeConfigLoaded = false;
   Text renegadeDataDirectory;
-  Text renegadeMessageRoot;  // ends in a backslash
+  Text renegadeMessageRoot;       // ends in a backslash
+  Text renegadeMessageDirectory;  // where the board keeps each base's message files
   // MBASES.DEF, looked for on a board of the later layout.
   RenegadeBaseTemplate baseTemplate;
   IniquityConfig iniquityConfig;

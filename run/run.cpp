@@ -153,4 +153,18 @@ void watchBreak(Screen& screen, volatile std::sig_atomic_t* flag) {
   });
 }
 
+std::vector<Text> ensureMessageFiles(const PathMap& paths, const Text& messageDirectory,
+                                     const Text& fileName) {
+  std::vector<Text> made;
+  if (fileName.empty()) return made;  // no name to join: the record has none either
+  for (const char* extension : {".HDR", ".DAT", ".SCN"}) {
+    Text name = messageDirectory + upperCase(fileName) + extension;
+    HostPath host = resolvePath(paths, name);
+    if (fileExists(paths, host)) continue;
+    if (std::int16_t error = makeEmptyFile(paths, name, host); error != 0) raiseStop(error);
+    made.push_back(name);
+  }
+  return made;
+}
+
 }  // namespace quelmark

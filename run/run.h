@@ -42,6 +42,10 @@ struct BaseOutcome {
   std::optional<std::vector<std::string>> tosserLines;
   bool directoryDone = false;  // the directory step, whether it made one or not
   bool directoryCreated = false;
+  // With Renegade: the message files made (their DOS names), and whether
+  // that step was done.
+  std::vector<Text> messageFilesMade;
+  bool messageFilesDone = false;
   bool finished = false;  // every step done
   BaseSettings settings;  // what its record was filled from
 };
@@ -96,6 +100,13 @@ void writeAreafixFile(Run& run);
 // areas: a "+TAG" line each.
 inline constexpr const char* kAreafixFileName = "areafix.txt";
 std::string areafixText(const std::vector<std::string>& tags);
+
+// Renegade's own files of a base, FILENAME.HDR, .DAT and .SCN (the file
+// name upper-cased), made empty in the board's message directory where no
+// file of that name exists in any case; gives the DOS names of those it
+// made. One that cannot be made stops the run with the host's code.
+std::vector<Text> ensureMessageFiles(const PathMap& paths, const Text& messageDirectory,
+                                     const Text& fileName);
 
 }  // namespace quelmark
 
