@@ -771,5 +771,28 @@ TEST(MessageDirectoryTest, OnlyTheLastLevelIsMade) {
   EXPECT_FALSE(folder.exists("MSGS"));
 }
 
+TEST(MessageFilesTest, EmptyUpperCaseFilesWhereNoneOfThatNameExists) {
+  FixtureFolder folder;
+  folder.write("RG/MSGS/general.dat", std::string("old messages"));
+  PathMap paths = folder.paths();
+  std::vector<Text> made = ensureMessageFiles(paths, "rg\\msgs\\", "General");
+  EXPECT_EQ(made, (std::vector<Text>{"rg\\msgs\\GENERAL.HDR", "rg\\msgs\\GENERAL.SCN"}));
+  EXPECT_EQ(folder.snapshot(), (std::map<std::string, std::string>{
+                                   {"RG", "(directory)"},
+                                   {"RG/MSGS", "(directory)"},
+                                   {"RG/MSGS/GENERAL.HDR", ""},
+                                   {"RG/MSGS/GENERAL.SCN", ""},
+                                   {"RG/MSGS/general.dat", "old messages"},
+                               }));
+  EXPECT_EQ(ensureMessageFiles(paths, "RG\\MSGS\\", "GENERAL"), std::vector<Text>{});
+  // A directory that is not there stops as a missing message directory does.
+  try {
+    ensureMessageFiles(paths, "RG\\NONE\\", "GENERAL");
+    ADD_FAILURE() << "no stop";
+  } catch (const Stop& stop) {
+    EXPECT_EQ(stop.code, 3);
+  }
+}
+
 }  // namespace
 }  // namespace quelmark
