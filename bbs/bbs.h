@@ -38,6 +38,7 @@ struct BbsState {
 // records of both packages.
 inline constexpr std::size_t kMessagePathLength = 40;
 inline constexpr std::size_t kDescriptionLength = 40;
+inline constexpr std::size_t kRecordFileNameLength = 8;
 
 // echomailPath + fileName, cut to 40, a trailing backslash ensured, cut to 40.
 Text buildMessagePath(const Text& echomailPath, const Text& fileName);

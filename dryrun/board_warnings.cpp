@@ -42,6 +42,75 @@ constexpr std::array<std::string_view, 8> kNotInIniquityRecord = {
 // The AKA key as the base's settings hold it: the stored index plus one.
 unsigned akaKey(const BaseSettings& base) { return static_cast<std::uint8_t>(base.aka + 1); }
 
+// A value and the room the record's field has for it.
+struct Room {
+  std::string_view what;  // the key, or the list's field
+  std::size_t length;
+  std::size_t field;
+};
+
+// Every value longer than the field of the record it goes into. A text key
+// no line gave has length 0 here: the board's own default fills its field.
+void warnAboutCuts(const std::string& who, const BaseOutcome& outcome, BbsKind kind,
+                   std::vector<std::string>& warnings) {
+  const BaseSettings& base = outcome.settings;
+  const std::string_view file = kind == BbsKind::renegade ? "MBASES.DAT" : "MSGAREA.DAT";
+  std::vector<Room> rooms = {
+      {"the description", outcome.fields.description.size(), kDescriptionLength},
+      {"the file name", outcome.fields.fileName.size(), kRecordFileNameLength},
+      {"ACS", base.acsLength, 20},
+      {"POSTACS", base.postAcsLength, 20},
+  };
+  if (kind == BbsKind::renegade) {
+    rooms.insert(rooms.end(), {{"MCIACS", base.mciAcsLength, 20},
+                               {"SYSOPACS", base.sysopAcsLength, 20},
+                               {"ORIGINLINE", base.originLineLength, 50}});
+  } else {
+    rooms.insert(rooms.end(), {{"SPONSOR", base.sponsorLength, 36},
+                               {"the file name's copy", outcome.fields.fileName.size(), 16}});
+  }
+  for (const Room& room : rooms) {
+    if (room.length <= room.field) continue;
+    warnings.push_back(who + ": " + std::string(room.what) + " of " + std::to_string(room.length) +
+                       " characters is cut to the " + std::to_string(room.field) + " that " +
+                       std::string(file) + "'s record holds");
+  }
+  // A cut that leaves no backslash has its own warning.
+  if (outcome.messagePathLength > kMessagePathLength && outcome.messagePath.view().ends_with('\\')) {
+    warnings.push_back(who + ": the message path of " + std::to_string(outcome.messagePathLength) +
+                       " characters is cut to the " + std::to_string(kMessagePathLength) +
+                       " that " + std::string(file) +
+                       "'s record holds: " + shownSafely(outcome.messagePath.view()));
+  }
+}
+
+// What the board's editor refuses in an echomail base: an empty origin
+// line, and an address whose entry of the table is empty or has net 0.
+void warnAboutTheEchomailFields(const std::string& who, const BaseOutcome& outcome,
+                                const RenegadeConfig& config, std::vector<std::string>& warnings) {
+  if (outcome.recordOrigin.empty()) {
+    warnings.push_back(
+        who + ": the origin line is empty (" +
+        (wasGiven(outcome.settings, "ORIGINLINE")
+             ? std::string("ORIGINLINE is given empty")
+             : std::string("no ORIGINLINE, and RENEGADE.DAT has no default origin")) +
+        "): the board's later editor refuses to leave an echomail base without one");
+  }
+  const unsigned index = outcome.recordAka;
+  if (index >= RenegadeConfig::kAddressCount) return;  // warned of as outside the table
+  const NodeAddress address = config.address(index);
+  if (address == NodeAddress{}) {
+    warnings.push_back(who + ": AKA " + std::to_string(index + 1) + " picks entry " +
+                       std::to_string(index + 1) +
+                       " of RENEGADE.DAT's address table, which is empty: the board's later editor "
+                       "refuses an echomail base without an address");
+  } else if (address.net == 0) {
+    warnings.push_back(who + ": AKA " + std::to_string(index + 1) + " picks the address " +
+                       addressText(address) +
+                       ", of net 0: the board's later editor refuses an echomail base on it");
+  }
+}
+
 void warnAboutRenegadeBase(const std::string& who, const BaseSettings& base,
                            std::vector<std::string>& warnings) {
   for (const Colour& colour : kColours) {
@@ -126,8 +195,10 @@ void warnAboutBoardValues(const Run& run, std::vector<std::string>& warnings) {
   if (kind == BbsKind::none) return;
   for (std::size_t i = 0; i < bases.size(); ++i) {
     std::string who = baseName(i + 1, bases[i]);
+    warnAboutCuts(who, bases[i], kind, warnings);
     if (kind == BbsKind::renegade) {
       warnAboutRenegadeBase(who, bases[i].settings, warnings);
+      warnAboutTheEchomailFields(who, bases[i], run.bbs.renegadeConfig, warnings);
     } else {
       warnAboutIniquityBase(who, bases[i].settings, warnings);
     }

@@ -24,14 +24,22 @@ enum class Board { renegade, renegadeLater, iniquity };
 
 // A board whose settings give nothing but `settings`, with `existing` records
 // of zeros in its message base file; its message root is MSGS\ (Renegade)
-// or the ECHOMAILPATH the settings give (Iniquity).
+// or the ECHOMAILPATH the settings give (Iniquity). A Renegade board has a
+// default origin and an address in every entry of its table, unless
+// `adjust` changes them.
 void writeBoard(const FixtureFolder& folder, Board board, const std::string& settings,
-                const std::string& list, std::size_t existing) {
+                const std::string& list, std::size_t existing,
+                void (*adjust)(RenegadeConfig&) = nullptr) {
   if (board != Board::iniquity) {
     // Releases 1.19 to 1.40 keep 413-byte records.
     RenegadeConfig config(board == Board::renegade ? RenegadeLayout::older : RenegadeLayout::later);
     config.setDataDirectory("RG\\DATA");
     config.setMessageRoot("MSGS");
+    config.setDefaultOrigin("The board");
+    for (std::uint16_t k = 0; k < RenegadeConfig::kAddressCount; ++k) {
+      config.setAddress(k, NodeAddress{2, 250, static_cast<std::uint16_t>(k + 1), 0});
+    }
+    if (adjust != nullptr) adjust(config);
     folder.write("RG/RENEGADE.DAT",
                  std::vector<std::uint8_t>(config.bytes.begin(), config.bytes.end()));
     folder.write("RG/DATA/MBASES.DAT",
@@ -76,6 +84,7 @@ TEST(BoardWarningsTest, EachValueABoardCannotUseAndNothingJustInside) {
     std::string list;
     std::size_t existing;
     std::vector<std::string> warnings;
+    void (*adjust)(RenegadeConfig&) = nullptr;
   } cases[] = {
       {"Renegade colours of 9",
        Board::renegade,
@@ -141,7 +150,8 @@ TEST(BoardWarningsTest, EachValueABoardCannotUseAndNothingJustInside) {
        "",
        "A ABCDEFGHIJKLMNOPQRSTUVWXYZ01234567 a\r\n",
        0,
-       {}},
+       {"base 1 (A): the file name of 34 characters is cut to the 8 that MBASES.DAT's record "
+        "holds"}},
       {"a message path cut at 40",
        Board::renegade,
        "",
@@ -150,7 +160,90 @@ TEST(BoardWarningsTest, EachValueABoardCannotUseAndNothingJustInside) {
        {"base 1 (A): the message path is cut at 40 characters and loses its backslash: "
         "MSGS\\ABCDEFGHIJKLMNOPQRSTUVWXYZ012345678; the board joins file names straight onto "
         "it, so the base's files land in MSGS\\, their names beginning with "
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345678"}},
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345678",
+        "base 1 (A): the file name of 37 characters is cut to the 8 that MBASES.DAT's record "
+        "holds"}},
+      // Each field of the record a value can outgrow, just inside and one
+      // past.
+      {"Renegade values that fit their fields",
+       Board::renegade,
+       "ACS=" + std::string(20, 'a') + "\r\nPOSTACS=" + std::string(20, 'b') +
+           "\r\nMCIACS=" + std::string(20, 'c') + "\r\nSYSOPACS=" + std::string(20, 'd') +
+           "\r\nORIGINLINE=" + std::string(50, 'o') + "\r\n",
+       "A ABCDEFGH " + std::string(40, 'x') + "\r\n",
+       0,
+       {}},
+      {"Renegade values one past their fields",
+       Board::renegadeLater,
+       "ACS=" + std::string(21, 'a') + "\r\nPOSTACS=" + std::string(21, 'b') + "\r\n",
+       ":MCIACS=" + std::string(21, 'c') + "\r\n:SYSOPACS=" + std::string(21, 'd') +
+           "\r\n:ORIGINLINE=" + std::string(51, 'o') + "\r\nA ABCDEFGHI " + std::string(41, 'x') +
+           "\r\nB B b\r\n",
+       0,
+       {"base 1 (A): the description of 41 characters is cut to the 40 that MBASES.DAT's record "
+        "holds",
+        "base 1 (A): the file name of 9 characters is cut to the 8 that MBASES.DAT's record holds",
+        "base 1 (A): ACS of 21 characters is cut to the 20 that MBASES.DAT's record holds",
+        "base 1 (A): POSTACS of 21 characters is cut to the 20 that MBASES.DAT's record holds",
+        "base 1 (A): MCIACS of 21 characters is cut to the 20 that MBASES.DAT's record holds",
+        "base 1 (A): SYSOPACS of 21 characters is cut to the 20 that MBASES.DAT's record holds",
+        "base 1 (A): ORIGINLINE of 51 characters is cut to the 50 that MBASES.DAT's record holds",
+        "base 2 (B): ACS of 21 characters is cut to the 20 that MBASES.DAT's record holds",
+        "base 2 (B): POSTACS of 21 characters is cut to the 20 that MBASES.DAT's record holds"}},
+      {"Iniquity values that fit their fields",
+       Board::iniquity,
+       "SPONSOR=" + std::string(36, 's') + "\r\nACS=" + std::string(20, 'a') + "\r\n",
+       "A ABCDEFGH " + std::string(40, 'x') + "\r\n",
+       0,
+       {}},
+      {"Iniquity values one past their fields",
+       Board::iniquity,
+       "SPONSOR=" + std::string(37, 's') + "\r\nPOSTACS=" + std::string(21, 'p') + "\r\n",
+       "A ABCDEFGHIJKLMNOPQ a\r\n",
+       0,
+       {"base 1 (A): the file name of 17 characters is cut to the 8 that MSGAREA.DAT's record "
+        "holds",
+        "base 1 (A): POSTACS of 21 characters is cut to the 20 that MSGAREA.DAT's record holds",
+        "base 1 (A): SPONSOR of 37 characters is cut to the 36 that MSGAREA.DAT's record holds",
+        "base 1 (A): the file name's copy of 17 characters is cut to the 16 that MSGAREA.DAT's "
+        "record holds"}},
+      {"a message path cut at 40 that keeps a backslash",
+       Board::iniquity,
+       "ECHOMAILPATH=" + std::string(39, 'M') + "\\\r\n",
+       "A B b\r\n",
+       0,
+       {"base 1 (A): the message path of 42 characters is cut to the 40 that MSGAREA.DAT's record "
+        "holds: " +
+        std::string(39, 'M') + "\\"}},
+      {"Renegade origin lines given empty, and none on the board",
+       Board::renegade,
+       "",
+       "A A a\r\n:ORIGINLINE=\r\nB B b\r\n:ORIGINLINE=x\r\nC C c\r\n",
+       0,
+       {"base 2 (B): the origin line is empty (ORIGINLINE is given empty): the board's later "
+        "editor refuses to leave an echomail base without one"}},
+      {"Renegade without a default origin",
+       Board::renegadeLater,
+       "",
+       "A A a\r\n:ORIGINLINE=x\r\nB B b\r\n",
+       0,
+       {"base 1 (A): the origin line is empty (no ORIGINLINE, and RENEGADE.DAT has no default "
+        "origin): the board's later editor refuses to leave an echomail base without one"},
+       [](RenegadeConfig& config) { config.setDefaultOrigin(""); }},
+      {"Renegade addresses empty and of net 0, and one of net 1",
+       Board::renegade,
+       "",
+       "A A a\r\n:AKA=2\r\nB B b\r\n:AKA=3\r\nC C c\r\n",
+       0,
+       {"base 1 (A): AKA 1 picks entry 1 of RENEGADE.DAT's address table, which is empty: the "
+        "board's later editor refuses an echomail base without an address",
+        "base 2 (B): AKA 2 picks the address 2:0/5, of net 0: the board's later editor refuses "
+        "an echomail base on it"},
+       [](RenegadeConfig& config) {
+         config.setAddress(0, NodeAddress{});
+         config.setAddress(1, NodeAddress{2, 0, 5, 0});
+         config.setAddress(2, NodeAddress{2, 1, 5, 0});
+       }},
       {"Iniquity AKA",
        Board::iniquity,
        "",
@@ -214,12 +307,16 @@ TEST(BoardWarningsTest, EachValueABoardCannotUseAndNothingJustInside) {
        {"base 1 (A): the message path is cut at 40 characters and loses its backslash: "
         "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcd; the board joins file names straight onto it, "
         "so the base's files land in the board's current folder, their names beginning with "
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcd"}},
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcd",
+        "base 1 (A): the file name of 40 characters is cut to the 8 that MSGAREA.DAT's record "
+        "holds",
+        "base 1 (A): the file name's copy of 40 characters is cut to the 16 that MSGAREA.DAT's "
+        "record holds"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     FixtureFolder folder;
-    writeBoard(folder, c.board, c.settings, c.list, c.existing);
+    writeBoard(folder, c.board, c.settings, c.list, c.existing, c.adjust);
     auto report = runQuelmark(folder.path(), withArgs({"--dry-run"}));
     EXPECT_EQ(report.exitCode, 0) << report.out;
     EXPECT_EQ(warningsOf(report.out), c.warnings) << report.out;

@@ -101,14 +101,6 @@ std::string anonymousWord(std::uint8_t code) {
 
 std::string quoted(const Text& text) { return '"' + shownSafely(text.view()) + '"'; }
 
-// As a CONNECTION key writes it: zone:net/node, and .point when not 0.
-std::string addressText(const NodeAddress& address) {
-  std::string text = std::to_string(address.zone) + ':' + std::to_string(address.net) + '/' +
-                     std::to_string(address.node);
-  if (address.point != 0) text += '.' + std::to_string(address.point);
-  return text;
-}
-
 std::string groupText(std::uint8_t group) {
   if (group == 0) return "-";
   char letter = static_cast<char>(group);

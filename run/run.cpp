@@ -90,11 +90,18 @@ void processBaseLine(Run& run, const Text& line) {
   BaseOutcome& outcome = run.outcomes != nullptr ? run.outcomes->emplace_back() : unrecorded;
   outcome.fields = fields;
   outcome.messagePath = messagePath;
+  outcome.messagePathLength = addTrailingBackslash(choices.echomailPath + fields.fileName).size();
   outcome.settings = base;
   outcome.bbsKind = choices.bbsKind;
   outcome.tosserKind = choices.tosserKind;
   outcome.insertPosition = choices.insertPosition;
-  if (choices.bbsKind == BbsKind::renegade) outcome.qwkConference = templateQwkNumber(bbs);
+  if (choices.bbsKind == BbsKind::renegade) {
+    outcome.qwkConference = templateQwkNumber(bbs);
+    const bool later = bbs.renegadeConfig.layout == RenegadeLayout::later;
+    outcome.recordOrigin =
+        later ? bbs.renegadeLaterTemplate.originLine() : bbs.renegadeTemplate.originLine();
+    outcome.recordAka = later ? bbs.renegadeLaterTemplate.aka() : bbs.renegadeTemplate.aka();
+  }
   noteBaseInHand(run.backup, run.basesDone + 1, fields.tag.view());
   outcome.bbsRecord = insertBbsRecord(bbs, choices.bbsKind, choices.insertPosition);
   run.wait(kBasePause);

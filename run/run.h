@@ -32,6 +32,7 @@ inline constexpr int kBasePause = 100;
 struct BaseOutcome {
   BaseLine fields;
   Text messagePath;
+  std::size_t messagePathLength = 0;           // joined, before the cut to its field
   BbsKind bbsKind = BbsKind::none;             // the BBS file it goes into
   TosserKind tosserKind = TosserKind::none;    // the tosser it goes to
   std::int32_t insertPosition = 0;             // the position asked for
@@ -48,6 +49,10 @@ struct BaseOutcome {
   bool messageFilesDone = false;
   bool finished = false;  // every step done
   BaseSettings settings;  // what its record was filled from
+  // With Renegade, what its record holds where the board's defaults may
+  // have filled it: the origin line and the AKA index.
+  Text recordOrigin;
+  std::uint8_t recordAka = 0;
 };
 
 struct Run {

@@ -25,6 +25,13 @@ Part cutPart(std::string_view value, std::size_t start, char delimiter) {
 
 }  // namespace
 
+std::string addressText(const NodeAddress& address) {
+  std::string text = std::to_string(address.zone) + ':' + std::to_string(address.net) + '/' +
+                     std::to_string(address.node);
+  if (address.point != 0) text += '.' + std::to_string(address.point);
+  return text;
+}
+
 void addConnection(ConnectionList& list, const Text& value) {
   std::string_view chars = value.view();
   Part zone = cutPart(chars, 0, ':');

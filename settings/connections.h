@@ -22,6 +22,9 @@ struct NodeAddress {
   friend bool operator==(const NodeAddress&, const NodeAddress&) = default;
 };
 
+// As a CONNECTION key writes it: zone:net/node, and .point when not 0.
+std::string addressText(const NodeAddress& address);
+
 // Has no fixed room: every CONNECTION key adds an entry.
 struct ConnectionList {
   std::vector<NodeAddress> entries;

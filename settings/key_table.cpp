@@ -35,9 +35,10 @@ void applyOption(Settings&, BaseSettings& target, const Text& value) {
   }
 }
 
-template <Text BaseSettings::*kField, std::size_t kWidth>
+template <Text BaseSettings::*kField, std::uint8_t BaseSettings::*kLength, std::size_t kWidth>
 void applyText(Settings&, BaseSettings& target, const Text& value) {
   target.*kField = value.first(kWidth);
+  target.*kLength = static_cast<std::uint8_t>(value.size());
 }
 
 // The field takes the low 8 or 16 bits, as wide as it is.
@@ -131,13 +132,13 @@ constexpr std::array<Key, 39> kKeys = {{
     {"STRIPORIGIN", applyOption<option::kStripOrigin>},
     {"ALLOWPRIVATE", applyOption<option::kAllowPrivate>},
     {"ADDORIGIN", applyOption<option::kAddOrigin>},
-    {"ACS", applyText<&BaseSettings::acs, 20>},
-    {"POSTACS", applyText<&BaseSettings::postAcs, 20>},
-    {"MCIACS", applyText<&BaseSettings::mciAcs, 20>},
-    {"SYSOPACS", applyText<&BaseSettings::sysopAcs, 20>},
+    {"ACS", applyText<&BaseSettings::acs, &BaseSettings::acsLength, 20>},
+    {"POSTACS", applyText<&BaseSettings::postAcs, &BaseSettings::postAcsLength, 20>},
+    {"MCIACS", applyText<&BaseSettings::mciAcs, &BaseSettings::mciAcsLength, 20>},
+    {"SYSOPACS", applyText<&BaseSettings::sysopAcs, &BaseSettings::sysopAcsLength, 20>},
     {"ANONYMOUS", applyAnonymous},
     {"MAXMESSAGES", applyNumber<&BaseSettings::maxMessages>},
-    {"ORIGINLINE", applyText<&BaseSettings::originLine, 50>},
+    {"ORIGINLINE", applyText<&BaseSettings::originLine, &BaseSettings::originLineLength, 50>},
     {"ORIGINLINENUM", applyNumber<&BaseSettings::originLineNum>},
     {"TEXTCOLOR", applyNumber<&BaseSettings::textColor>},
     {"QUOTECOLOR", applyNumber<&BaseSettings::quoteColor>},
@@ -155,7 +156,7 @@ constexpr std::array<Key, 39> kKeys = {{
     {"BBSSOFTWARE", applyBbsSoftware, kRunWide},
     {"TOSSER", applyTosser, kRunWide},
     {"ECHOMAILPATH", applyEchomailPath, kRunWide},
-    {"SPONSOR", applyText<&BaseSettings::sponsor, 36>},
+    {"SPONSOR", applyText<&BaseSettings::sponsor, &BaseSettings::sponsorLength, 36>},
     {"TOSSERCONFIG", applyRunText<&RunSettings::tosserConfig>, kRunWide},
     {"TOSSERAREAS", applyRunText<&RunSettings::tosserAreas>, kRunWide},
     {"TOSSERAKA", applyRunText<&RunSettings::tosserAka>, kRunWide},

@@ -50,6 +50,14 @@ struct BaseSettings {
   std::uint8_t originLineColor = 0;
   std::uint8_t aka = 0;  // the AKA key minus one
   std::uint16_t originAka = 0;
+  // How long each text value was as its line gave it, before the cut: the
+  // dry run tells what a cut drops.
+  std::uint8_t acsLength = 0;
+  std::uint8_t postAcsLength = 0;
+  std::uint8_t mciAcsLength = 0;
+  std::uint8_t sysopAcsLength = 0;
+  std::uint8_t originLineLength = 0;
+  std::uint8_t sponsorLength = 0;
   // The keys of the fields above that a line gave for this base, in
   // quelmark.ini or in an override line before it (bit i: key i of the key
   // table): where no line gave one, some fields need another value than
