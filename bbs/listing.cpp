@@ -21,8 +21,9 @@ RecordScan forEachRecord(const DataFile& file, const Visit& visit) {
 
 template <typename Record, typename Visit>
 RecordScan forEachFileNameOf(const DataFile& file, const Visit& visit) {
-  return forEachRecord<Record>(
-      file, [&](std::uint64_t index, const Record& record) { visit(index, record.fileName()); });
+  return forEachRecord<Record>(file, [&](std::uint64_t index, const Record& record) {
+    visit(index, record.fileName(), record.messagePath());
+  });
 }
 
 }  // namespace
@@ -69,9 +70,9 @@ RecordScan forEachIniquityRecord(
   return forEachRecord<IniquityAreaRecord>(file, visit);
 }
 
-RecordScan forEachFileName(
-    const DataFile& file, BbsKind kind, RenegadeLayout layout,
-    const std::function<void(std::uint64_t index, const Text& fileName)>& visit) {
+RecordScan forEachFileName(const DataFile& file, BbsKind kind, RenegadeLayout layout,
+                           const std::function<void(std::uint64_t index, const Text& fileName,
+                                                    const Text& messagePath)>& visit) {
   if (kind == BbsKind::iniquity) return forEachFileNameOf<IniquityAreaRecord>(file, visit);
   if (layout == RenegadeLayout::later)
     return forEachFileNameOf<RenegadeLaterAreaRecord>(file, visit);

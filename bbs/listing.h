@@ -44,11 +44,12 @@ RecordScan forEachIniquityRecord(
     const DataFile& file,
     const std::function<void(std::uint64_t index, const IniquityAreaRecord& record)>& visit);
 
-// The file name of every whole record of the message base file of `kind`
-// (not none): MSGAREA.DAT, or MBASES.DAT in the records of `layout`.
-RecordScan forEachFileName(
-    const DataFile& file, BbsKind kind, RenegadeLayout layout,
-    const std::function<void(std::uint64_t index, const Text& fileName)>& visit);
+// The file name and the message path of every whole record of the message
+// base file of `kind` (not none): MSGAREA.DAT, or MBASES.DAT in the records
+// of `layout`.
+RecordScan forEachFileName(const DataFile& file, BbsKind kind, RenegadeLayout layout,
+                           const std::function<void(std::uint64_t index, const Text& fileName,
+                                                    const Text& messagePath)>& visit);
 
 }  // namespace quelmark
 

@@ -166,8 +166,8 @@ TEST(RecordScanTest, FileNamesOfEveryRecordSize) {
     std::vector<std::uint8_t> bytes;
     for (int k = 0; k < 130; ++k) {
       Text name = "F" + std::to_string(k);
-      buildRenegadeRecord(bbs, BbsKind::none, "x", name, "x\\");
-      buildIniquityRecord(bbs.iniquityTemplate, "x", name, "x\\");
+      buildRenegadeRecord(bbs, BbsKind::none, "x", name, name + "\\");
+      buildIniquityRecord(bbs.iniquityTemplate, "x", name, name + "\\");
       std::vector<std::uint8_t> record =
           c.kind == BbsKind::iniquity         ? testing::bytesOf(bbs.iniquityTemplate)
           : c.layout == RenegadeLayout::later ? testing::bytesOf(bbs.renegadeLaterTemplate)
@@ -179,10 +179,12 @@ TEST(RecordScanTest, FileNamesOfEveryRecordSize) {
     DataFile file;
     ASSERT_EQ(file.openReadOnly(folder.file("FILE.DAT")), 0);
     std::vector<std::string> names;
-    RecordScan scan = forEachFileName(file, c.kind, c.layout, [&](std::uint64_t i, const Text& n) {
-      EXPECT_EQ(i, names.size());
-      names.push_back(n.str());
-    });
+    RecordScan scan = forEachFileName(file, c.kind, c.layout,
+                                      [&](std::uint64_t i, const Text& n, const Text& path) {
+                                        EXPECT_EQ(i, names.size());
+                                        EXPECT_EQ(path, n + "\\");
+                                        names.push_back(n.str());
+                                      });
     EXPECT_EQ(scan.records, 130u);
     ASSERT_EQ(names.size(), 130u);
     EXPECT_EQ(names[0], "F0");

@@ -208,13 +208,17 @@ std::vector<std::string> driveFolders(const Settings& settings) {
 }
 
 void scanTakenNames(const Board& board, const BbsState& bbs, const GechoState& gecho,
-                    const NameVisit& fileName, const NameVisit& tag) {
+                    const NameVisit& fileName, const NameVisit& tag, const NameVisit& messagePath) {
   const DataFile& bbsFile =
       board.bbsKind == BbsKind::iniquity ? bbs.messageAreas : bbs.messageBases;
   DataFile reader;
   if (board.bbsKind != BbsKind::none && !bbsFile.hostPath().empty() &&
       reader.openReadOnly(bbsFile.hostPath()) == 0) {
-    forEachFileName(reader, board.bbsKind, bbs.renegadeConfig.layout, fileName);
+    forEachFileName(reader, board.bbsKind, bbs.renegadeConfig.layout,
+                    [&](std::uint64_t index, const Text& name, const Text& path) {
+                      fileName(index, name);
+                      if (messagePath) messagePath(index, path);
+                    });
   }
   switch (board.tosserKind) {
     case TosserKind::none:
@@ -255,7 +259,10 @@ void readBoardReadOnly(BoardReading& reading, const Text& settingsName) {
     scanTakenNames(
         reading.board, *bbs, *gecho,
         [&](std::uint64_t, const Text& name) { reading.fileNames.push_back(name); },
-        [&](std::uint64_t, const Text& name) { reading.tags.insert(upperCase(name).str()); });
+        [&](std::uint64_t, const Text& name) { reading.tags.insert(upperCase(name).str()); },
+        [&](std::uint64_t, const Text& path) {
+          reading.messagePaths.insert(upperCase(path).str());
+        });
     closeBoardFiles(reading.board.bbsKind, reading.board.tosserKind, *bbs, *gecho);
   } catch (const Stop& stop) {
     reading.stop = stop;

@@ -100,14 +100,16 @@ std::vector<std::string> driveFolders(const Settings& settings);
 std::vector<BoardFile> openBoardFilesOf(const Board& board, const BbsState& bbs,
                                         const GechoState& gecho);
 
-// Calls `fileName` with every file name of the BBS file and `tag` with every
-// tag of the tosser's areas, with their indexes from 0, as the files are on
-// disk (read only, by the host paths `bbs` and `gecho` opened). A file the
-// open did not get to, or whose header was refused, is passed over; a
-// failing read stops with 100.
+// Calls `fileName` with every file name of the BBS file, `messagePath` (when
+// given) with every message path of it, and `tag` with every tag of the
+// tosser's areas, with their indexes from 0, as the files are on disk (read
+// only, by the host paths `bbs` and `gecho` opened). A file the open did not
+// get to, or whose header was refused, is passed over; a failing read stops
+// with 100.
 using NameVisit = std::function<void(std::uint64_t index, const Text& name)>;
 void scanTakenNames(const Board& board, const BbsState& bbs, const GechoState& gecho,
-                    const NameVisit& fileName, const NameVisit& tag);
+                    const NameVisit& fileName, const NameVisit& tag,
+                    const NameVisit& messagePath = {});
 
 // The board as the importer and the inspector see it: read with every
 // check a run makes, and nothing written.
@@ -116,7 +118,10 @@ struct BoardReading {
   Board board;
   std::vector<Text> fileNames;  // of the BBS file, in file order
   std::set<std::string> tags;   // upper-cased
-  std::optional<Stop> stop;     // where the board could not be read as a run reads it
+  // Of the BBS file, upper-cased: on a board without a tosser, the areas
+  // the importer gave before are known by them.
+  std::set<std::string> messagePaths;
+  std::optional<Stop> stop;  // where the board could not be read as a run reads it
 };
 // REQUIRES: reading.settings.paths.currentDir is the folder the settings
 // file's relative paths start from.

@@ -173,6 +173,17 @@ void Importer::take(const std::string& where, const ListLine& line) {
   if (board_ != nullptr && board_->tags.contains(tag.str())) {
     return skip(where, tag, "already on the board");
   }
+  // Without a tosser no tag tells: a base whose message path is the one
+  // this area gets is the one a former import gave it.
+  if (board_ != nullptr && board_->board.tosserKind == TosserKind::none) {
+    Text path = buildMessagePath(board_->board.echomailPath, unnumberedNameOf(tag));
+    if (board_->messagePaths.contains(upperCase(path).str())) {
+      return skip(where, tag,
+                  "already on the board (a base of " +
+                      std::string(bbsFileName(board_->board.bbsKind)) + " has its message path " +
+                      shownSafely(path.view()) + ")");
+    }
+  }
   bool cut = false;
   Text description = descriptionOf(line.description, tag, cut);
   if (cut) note(where, shownLine(tag) + ": the description is cut to 40 characters");
@@ -180,7 +191,8 @@ void Importer::take(const std::string& where, const ListLine& line) {
   if (Text own = dosNameOf(tag); own != fileName) {
     note(where, shownLine(tag) + " gets the file name " + fileName.str() +
                     (own.empty() ? " (its tag holds no character a file name may hold)"
-                                 : " (" + own.str() + " is taken)"));
+                     : isDosDeviceName(own.view()) ? " (" + own.str() + " is a DOS device's name)"
+                                                   : " (" + own.str() + " is taken)"));
   }
   areas_.push_back(ImportedArea{tag, fileName, description});
 }

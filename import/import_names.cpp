@@ -21,6 +21,14 @@ bool isDosNameCharacter(char c) {
 
 std::string keyOf(const Text& name) { return upperCase(name.first(kNameLength)).str(); }
 
+// The tag's own name with `number` in place of its end.
+Text numbered(const Text& own, std::uint32_t number) {
+  std::string digits = std::to_string(number);
+  return own.first(kNameLength - std::min(digits.size(), kNameLength)) + digits;
+}
+
+bool usable(const Text& name) { return !name.empty() && !isDosDeviceName(name.view()); }
+
 }  // namespace
 
 Text dosNameOf(const Text& tag) {
@@ -42,15 +50,19 @@ bool FileNameBook::taken(const Text& name) const {
   return names_.contains(keyOf(name)) || (onBoard_ && onBoard_(name));
 }
 
+Text unnumberedNameOf(const Text& tag) {
+  const Text own = dosNameOf(tag);
+  Text name = own;
+  for (std::uint32_t number = 1; !usable(name); ++number) name = numbered(own, number);
+  return name;
+}
+
 Text FileNameBook::claim(const Text& tag) {
   const Text own = dosNameOf(tag);
   Text name = own;
   std::uint32_t& number = nextNumber_.try_emplace(own.str(), 1).first->second;
   // DOS can open no file or folder that bears a device's name.
-  while (name.empty() || taken(name) || isDosDeviceName(name.view())) {
-    std::string digits = std::to_string(number++);
-    name = own.first(kNameLength - std::min(digits.size(), kNameLength)) + digits;
-  }
+  while (!usable(name) || taken(name)) name = numbered(own, number++);
   take(name);
   return name;
 }

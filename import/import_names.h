@@ -18,6 +18,10 @@ namespace quelmark {
 // the tag holds none of them.
 Text dosNameOf(const Text& tag);
 
+// The name the tag gets where nothing is taken: dosNameOf, numbered where
+// that is a DOS device's name (CON -> CON1).
+Text unnumberedNameOf(const Text& tag);
+
 // The names already used, compared as the BBS compares them: the first 8
 // characters without regard to case.
 class FileNameBook {

@@ -14,6 +14,7 @@
 
 #include "bbs/listing.h"
 #include "import/import_names.h"
+#include "platform/paths.h"
 #include "settings/baselist.h"
 #include "tests/support/fixture.h"
 #include "text/helpers.h"
@@ -315,9 +316,10 @@ BoardContent readBoardContent(const FixtureFolder& folder, const BoardSetup& boa
   BoardContent content;
   DataFile bbsFile;
   EXPECT_EQ(bbsFile.openReadOnly(folder.file(board.bbsFile)), 0);
-  forEachFileName(bbsFile, board.kind, board.layout, [&](std::uint64_t, const Text& fileName) {
-    content.fileNames.push_back(fileName.str());
-  });
+  forEachFileName(bbsFile, board.kind, board.layout,
+                  [&](std::uint64_t, const Text& fileName, const Text&) {
+                    content.fileNames.push_back(fileName.str());
+                  });
   DataFile areaFile;
   EXPECT_EQ(areaFile.openReadOnly(folder.file("gecho/AREAFILE.GE")), 0);
   forEachGechoArea(areaFile, {6, 244, 2},
@@ -374,6 +376,110 @@ TEST(ImportFlowTest, FromTheEcholistToTheBoardAndNothingTheSecondTime) {
     EXPECT_EQ(again.out, "") << name;
     EXPECT_NE(again.err.find("0 areas written, 5 skipped"), std::string::npos) << name << "\n"
                                                                                << again.err;
+  }
+}
+
+// An echolist as a network hands it out: a banner, comments and rulers,
+// 20 areas, two of them alike in their first 8 characters and four the
+// names of DOS devices.
+const char* const kNetworkList =
+    ";=================================================================\r\n"
+    ";  fsxNet echolist                              updated 2026-12-01\r\n"
+    ";=================================================================\r\n"
+    "; Tag                  Description\r\n"
+    ";-----------------------------------------------------------------\r\n"
+    "FSX_GEN                General chat\r\n"
+    "FSX_BBS                BBS talk\r\n"
+    "FSX_MYS                Mystic support\r\n"
+    "FSX_RETRO              Retro computing\r\n"
+    "FSX_DAT                fsxNet data, not for humans\r\n"
+    "FSX_GAMING             Games and gaming\r\n"
+    "FSX_GAMINGCONSOLES     Console games\r\n"
+    "FSX_ADS                BBS adverts\r\n"
+    "FSX_NET                Network business\r\n"
+    "FSX_TST                Tests\r\n"
+    "; the technical areas\r\n"
+    "FSX_MIN                Minecraft\r\n"
+    "FSX_ENG                Engineering\r\n"
+    "FSX_SCI                Science\r\n"
+    "FSX_HAM                Amateur radio\r\n"
+    "FSX_LNX                Linux\r\n"
+    "FSX_WIN                Windows\r\n"
+    "nul                    Nothing at all\r\n"
+    "Com1                   Serial talk\r\n"
+    "CLOCK$                 Time keeping\r\n"
+    "CON                    The console area\r\n"
+    ";-----------------------------------------------------------------\r\n";
+
+TEST(ImportFlowTest, ImportRunImportAgainAddsNothingOnEveryBoard) {
+  struct Case {
+    const BoardSetup& setup;
+    bool tosser;
+  } cases[] = {{kBoards[0], true},  {kBoards[0], false}, {kBoards[1], true},
+               {kBoards[1], false}, {kBoards[2], true},  {kBoards[2], false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.setup.name) + (c.tosser ? " with GEcho" : " without a tosser"));
+    FixtureFolder folder;
+    const bool renegade = c.setup.kind == BbsKind::renegade;
+    std::string settings = renegade
+                               ? "BBSSOFTWARE=RENEGADE\r\nBBSPATH=rg\r\n"
+                               : "BBSSOFTWARE=INIQUITY\r\nBBSPATH=iq\r\nECHOMAILPATH=MSGS\\\r\n";
+    if (c.tosser) settings += "TOSSER=GECHO\r\nTOSSERPATH=gecho\r\nCONNECTION=2:250/1\r\n";
+    folder.write("quelmark.ini", settings);
+    if (renegade) {
+      RenegadeConfig config(c.setup.layout);
+      config.setDataDirectory("RG\\DATA");
+      config.setMessageRoot("MSGS");
+      config.setMessageDirectory("RG\\MSGBASES");
+      config.setDefaultOrigin("The board");
+      folder.write("RG/RENEGADE.DAT", config.bytes);
+      folder.makeDirectory("RG/MSGBASES");
+    } else {
+      IniquityConfig config;
+      config.setDataDirectory("IQ\\DATA\\");
+      folder.write("IQ/iniquity.dat", std::string(config.bytes.begin(), config.bytes.end()));
+    }
+    folder.write(c.setup.bbsFile, std::string());
+    if (c.tosser) {
+      std::array<std::uint8_t, GechoAreaFileHeader::kSize> header{};
+      encodeGechoHeader({GechoAreaFileHeader::kSize, GechoAreaRecord::kSize, 2}, header);
+      folder.write("gecho/AREAFILE.GE", std::string(header.begin(), header.end()));
+      folder.write("gecho/AREAFILE.GEX", std::string());
+    }
+    folder.makeDirectory("MSGS");
+    folder.write("FSXNET.NA", std::string(kNetworkList));
+
+    auto imported = testing::runProgram(QUELMARK_IMPORT_BINARY, folder.path(),
+                                        testing::withArgs({"FSXNET.NA"}));
+    ASSERT_EQ(imported.exitCode, 0) << imported.err;
+    EXPECT_NE(imported.err.find("20 areas written, 0 skipped, 7 lines not an area"),
+              std::string::npos)
+        << imported.err;
+    EXPECT_NE(imported.out.find("FSX_GAMINGCONSOLES FSX_GAM1 Console games\n"), std::string::npos)
+        << imported.out;
+    EXPECT_NE(imported.out.find("CON CON1 The console area\n"), std::string::npos) << imported.out;
+    EXPECT_NE(imported.err.find("FSXNET.NA:26: CON gets the file name CON1 (CON is a DOS device's "
+                                "name)"),
+              std::string::npos)
+        << imported.err;
+    folder.write("base.lst", imported.out);
+    auto run = testing::runQuelmark(folder.path(), testing::withArgs({"--no-pause"}));
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    for (const char* made : {"CON1", "NUL1", "COM11", "CLOCK$1"}) {
+      EXPECT_TRUE(folder.isDirectory(std::string("MSGS/") + made)) << made;
+    }
+    for (const auto& [entry, content] : folder.snapshot()) {
+      EXPECT_FALSE(isDosDeviceName(std::filesystem::path(entry).filename().string())) << entry;
+    }
+
+    auto again = testing::runProgram(QUELMARK_IMPORT_BINARY, folder.path(),
+                                     testing::withArgs({"FSXNET.NA"}));
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(again.out, "");
+    EXPECT_NE(again.err.find("0 areas written, 20 skipped"), std::string::npos) << again.err;
+    EXPECT_NE(again.err.find("FSXNET.NA:6: skipped FSX_GEN: already on the board"),
+              std::string::npos)
+        << again.err;
   }
 }
 
