@@ -59,6 +59,11 @@ bool readBbsConfiguration(Board& board, BbsState& bbs, const Settings& settings)
       fileOf(settings.paths, board.bbsPath, kRenegadeConfigName, kRenegadeConfigName);
   board.renegadeLayout = bbs.renegadeConfig.layout;
   board.echomailPath = bbs.renegadeMessageRoot;
+  // An empty field names no folder: the backslash it would gain makes it
+  // the root of drive C:, no place to put a base's files.
+  if (!bbs.renegadeConfig.messageDirectory().empty()) {
+    board.messageFilesDirectory = bbs.renegadeMessageDirectory;
+  }
   return true;
 }
 

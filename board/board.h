@@ -41,6 +41,10 @@ struct Board {
   // Where new message directories go: ECHOMAILPATH, or with Renegade its
   // message root once RENEGADE.DAT is read.
   Text echomailPath;
+  // With Renegade: where the board keeps each base's own message files
+  // (RENEGADE.DAT's message directory, ending in a backslash), which a run
+  // makes for each new base; none where RENEGADE.DAT names none.
+  std::optional<Text> messageFilesDirectory;
   ConnectionList connections;  // the nodes every new area is sent to
   // The records of the BBS file when it was opened.
   std::uint64_t bbsRecords = 0;

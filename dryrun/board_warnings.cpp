@@ -76,7 +76,8 @@ void warnAboutCuts(const std::string& who, const BaseOutcome& outcome, BbsKind k
                        std::string(file) + "'s record holds");
   }
   // A cut that leaves no backslash has its own warning.
-  if (outcome.messagePathLength > kMessagePathLength && outcome.messagePath.view().ends_with('\\')) {
+  if (outcome.messagePathLength > kMessagePathLength &&
+      outcome.messagePath.view().ends_with('\\')) {
     warnings.push_back(who + ": the message path of " + std::to_string(outcome.messagePathLength) +
                        " characters is cut to the " + std::to_string(kMessagePathLength) +
                        " that " + std::string(file) +

@@ -25,8 +25,8 @@ enum class Board { renegade, renegadeLater, iniquity };
 // A board whose settings give nothing but `settings`, with `existing` records
 // of zeros in its message base file; its message root is MSGS\ (Renegade)
 // or the ECHOMAILPATH the settings give (Iniquity). A Renegade board has a
-// default origin and an address in every entry of its table, unless
-// `adjust` changes them.
+// default origin, its message files' folder and an address in every entry
+// of its table, unless `adjust` changes them.
 void writeBoard(const FixtureFolder& folder, Board board, const std::string& settings,
                 const std::string& list, std::size_t existing,
                 void (*adjust)(RenegadeConfig&) = nullptr) {
@@ -36,6 +36,8 @@ void writeBoard(const FixtureFolder& folder, Board board, const std::string& set
     config.setDataDirectory("RG\\DATA");
     config.setMessageRoot("MSGS");
     config.setDefaultOrigin("The board");
+    config.setMessageDirectory("RG\\MSGS");
+    folder.makeDirectory("RG/MSGS");
     for (std::uint16_t k = 0; k < RenegadeConfig::kAddressCount; ++k) {
       config.setAddress(k, NodeAddress{2, 250, static_cast<std::uint16_t>(k + 1), 0});
     }

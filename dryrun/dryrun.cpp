@@ -43,6 +43,19 @@ std::string tagKey(const Text& tag) { return upperCase(tag.first(kTagField)).str
 // its record keeps, without regard to case.
 std::string fileNameKey(const Text& fileName) { return upperCase(fileName.first(8)).str(); }
 
+// The first folder of the path whose name is a DOS device's, or "".
+std::string deviceSegmentOf(const Text& path) {
+  std::string_view rest = path.view();
+  while (!rest.empty()) {
+    std::size_t end = rest.find_first_of("\\/");
+    std::string_view segment = rest.substr(0, end);
+    if (isDosDeviceName(segment)) return std::string(segment);
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
+  return "";
+}
+
 void warnAboutTheList(Run& run, Warnings& warnings) {
   const std::vector<BaseOutcome>& bases = *run.outcomes;
   std::map<std::string, std::size_t> tags;
@@ -68,6 +81,14 @@ void warnAboutTheList(Run& run, Warnings& warnings) {
     if (auto [at, fresh] = directories.emplace(directory, number); !fresh && !directory.empty()) {
       warnings.push_back(who + ": its message directory is the one of base " +
                          std::to_string(at->second) + " (" + shownSafely(directory) + ")");
+    }
+    if (isDosDeviceName(base.fields.fileName.view())) {
+      warnings.push_back(who + ": the file name " + shownSafely(base.fields.fileName.view()) +
+                         " is the name of a DOS device: DOS opens no file or folder of that name");
+    } else if (std::string segment = deviceSegmentOf(base.messagePath); !segment.empty()) {
+      warnings.push_back(who + ": the message path " + shownSafely(base.messagePath.view()) +
+                         " holds " + shownSafely(segment) +
+                         ", the name of a DOS device: DOS opens no folder of that name");
     }
     if (base.messagePath.empty() || base.messagePath.back() != '\\') {
       warnings.push_back(
@@ -210,6 +231,29 @@ void warnAboutWideInsertPositions(Run& run, Warnings& warnings) {
   });
 }
 
+// What a run would make of the board's own files, and what keeps it from
+// them: MBASES.DEF that is not one record, no message directory.
+void warnAboutTheBoardsDefaults(Run& run, Warnings& warnings) {
+  if (run.settings.run.bbsKind != BbsKind::renegade || !run.bbs.renegadeConfigLoaded) return;
+  const RenegadeBaseTemplate& found = run.bbs.baseTemplate;
+  using State = RenegadeBaseTemplate::State;
+  if (found.state == State::wrongSize) {
+    warnings.push_back("MBASES.DEF (" + shownSafely(found.hostPath) + ") is " +
+                       std::to_string(found.size) + " bytes, not one record of " +
+                       std::to_string(RenegadeLaterAreaRecord::kSize) +
+                       ": the run ignores it and starts the new bases from the keys");
+  } else if (found.state == State::unreadable) {
+    warnings.push_back("MBASES.DEF (" + shownSafely(found.hostPath) +
+                       ") cannot be read: " + shownSafely(found.problem) +
+                       "; the run ignores it and starts the new bases from the keys");
+  }
+  if (!run.board.messageFilesDirectory && !run.outcomes->empty()) {
+    warnings.push_back(
+        "RENEGADE.DAT names no message directory: the run makes no .HDR, .DAT and .SCN files "
+        "for the new bases, and the board's echomail interface stops at a base without them");
+  }
+}
+
 // Each looks at the finished dry run and adds what the sysop should know
 // before the real run.
 using WarningProducer = void (*)(Run& run, Warnings& warnings);
@@ -219,18 +263,26 @@ constexpr WarningProducer kWarningProducers[] = {
     warnAboutTheFiles,
     warnAboutPositionsBeyondTheEnd,
     warnAboutWideInsertPositions,
+    warnAboutTheBoardsDefaults,
 };
 
 void reportBase(std::ostream& out, std::size_t number, const BaseOutcome& base,
-                TosserKind tosserKind) {
+                TosserKind tosserKind, bool messageFiles) {
   out << "Base " << number << ": " << shownSafely(base.fields.tag.view()) << "\n";
   out << "  file name     " << shownSafely(base.fields.fileName.view()) << "\n";
   out << "  description   " << shownSafely(base.fields.description.view()) << "\n";
   out << "  message path  " << shownSafely(base.messagePath.view());
-  if (base.finished) {
+  if (base.directoryDone) {
     out << (base.directoryCreated ? "  (directory created)" : "  (directory exists)");
   }
   out << "\n";
+  if (base.messageFilesDone) {
+    out << "  message files ";
+    for (std::size_t i = 0; i < base.messageFilesMade.size(); ++i) {
+      out << (i == 0 ? " " : ", ") << shownSafely(base.messageFilesMade[i].view());
+    }
+    out << (base.messageFilesMade.empty() ? " (.HDR, .DAT and .SCN exist)" : "  (created)") << "\n";
+  }
   if (base.bbsRecord != 0) {
     out << "  BBS record    " << base.bbsRecord << " of " << bbsFileName(base.bbsKind) << "\n";
   }
@@ -257,6 +309,9 @@ void reportBase(std::ostream& out, std::size_t number, const BaseOutcome& base,
     notDone.push_back("the tosser area");
   }
   if (!base.directoryDone) notDone.push_back("the message directory");
+  if (messageFiles && base.bbsKind == BbsKind::renegade && !base.messageFilesDone) {
+    notDone.push_back("the message files");
+  }
   out << "  not done      ";
   for (std::size_t i = 0; i < notDone.size(); ++i) out << (i == 0 ? "" : ", ") << notDone[i];
   out << ": the run stops in this base\n";
@@ -356,10 +411,17 @@ DryRunResult dryRun(Run& run) {
     const RenegadeConfig& config = run.bbs.renegadeConfig;
     out << "RENEGADE.DAT: a record of " << config.bytes.size() << " bytes, the layout of "
         << renegadeLayoutName(config.layout) << "; MBASES.DAT in records of "
-        << messageBaseRecordSize(config.layout) << " bytes\n\n";
+        << messageBaseRecordSize(config.layout) << " bytes\n";
+    if (run.bbs.baseTemplate.state == RenegadeBaseTemplate::State::used) {
+      out << "MBASES.DEF: the board's template, which every new base starts from where no key "
+             "is given ("
+          << shownSafely(run.bbs.baseTemplate.hostPath) << ")\n";
+    }
+    out << "\n";
   }
   for (std::size_t i = 0; i < outcomes.size(); ++i) {
-    reportBase(out, i + 1, outcomes[i], run.settings.run.tosserKind);
+    reportBase(out, i + 1, outcomes[i], run.settings.run.tosserKind,
+               run.board.messageFilesDirectory.has_value());
   }
   if (outcomes.empty()) out << "No base would be added.\n";
   reportLinuxTosser(out, run);

@@ -129,6 +129,13 @@ void processBaseLine(Run& run, const Text& line) {
     outcome.directoryCreated = ensureMessageDirectory(settings.paths, messagePath, &run.backup);
     outcome.directoryDone = true;
   }
+  // Release 1.20's echomail interface stops for good at a base without its
+  // .DAT: the files its own editor makes with a new base.
+  if (choices.bbsKind == BbsKind::renegade && run.board.messageFilesDirectory) {
+    outcome.messageFilesMade = ensureMessageFiles(settings.paths, *run.board.messageFilesDirectory,
+                                                  fields.fileName.first(8), &run.backup);
+    outcome.messageFilesDone = true;
+  }
   outcome.finished = true;
   ++run.basesDone;
   run.wait(kBasePause);
@@ -161,14 +168,16 @@ void watchBreak(Screen& screen, volatile std::sig_atomic_t* flag) {
 }
 
 std::vector<Text> ensureMessageFiles(const PathMap& paths, const Text& messageDirectory,
-                                     const Text& fileName) {
+                                     const Text& fileName, BackupState* backup) {
   std::vector<Text> made;
   if (fileName.empty()) return made;  // no name to join: the record has none either
   for (const char* extension : {".HDR", ".DAT", ".SCN"}) {
     Text name = messageDirectory + upperCase(fileName) + extension;
     HostPath host = resolvePath(paths, name);
     if (fileExists(paths, host)) continue;
+    if (backup != nullptr && host.error == 0) noteNewFile(*backup, host.path);
     if (std::int16_t error = makeEmptyFile(paths, name, host); error != 0) raiseStop(error);
+    if (backup != nullptr) noteFileMade(*backup, host.path);
     made.push_back(name);
   }
   return made;

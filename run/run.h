@@ -109,9 +109,10 @@ std::string areafixText(const std::vector<std::string>& tags);
 // Renegade's own files of a base, FILENAME.HDR, .DAT and .SCN (the file
 // name upper-cased), made empty in the board's message directory where no
 // file of that name exists in any case; gives the DOS names of those it
-// made. One that cannot be made stops the run with the host's code.
+// made. One that cannot be made stops the run with the host's code. A
+// begun backup notes each file before it is made.
 std::vector<Text> ensureMessageFiles(const PathMap& paths, const Text& messageDirectory,
-                                     const Text& fileName);
+                                     const Text& fileName, BackupState* backup = nullptr);
 
 }  // namespace quelmark
 
