@@ -238,8 +238,15 @@ std::int16_t makeEmptyFile(const PathMap& map, const Text& path, const HostPath&
   } else {
     // Exclusive: whatever took the name since the lookup is never truncated.
     int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) return errno == EIO ? 162 : hostErrorCode(errno, name);
-    if (::close(fd) != 0 && errno == EIO) return 162;
+    if (fd < 0) {
+      const int error = errno;
+      noteFailure(map, path, name, std::strerror(error));
+      return error == EIO ? 162 : hostErrorCode(error, name);
+    }
+    if (::close(fd) != 0 && errno == EIO) {
+      noteFailure(map, path, name, std::strerror(EIO));
+      return 162;
+    }
   }
   indexOf(map).noteMade(parentOf(name), name.substr(name.find_last_of('/') + 1));
   return 0;
