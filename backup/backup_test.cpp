@@ -512,6 +512,53 @@ TEST(BackupRunTest, NoBackupMakesNoneAndADryRunNamesTheOneARunWouldMake) {
   EXPECT_TRUE(folder.isDirectory(directoryOf(0)));
 }
 
+void forge(const FixtureFolder& folder, const std::string& name,
+           const std::function<void(Manifest&)>& change);
+
+TEST(BackupRunTest, ARunThatChangedNothingLeavesNoBackup) {
+  for (const char* list : {"", "; only a comment\r\n"}) {
+    SCOPED_TRACE(std::string("base.lst: \"") + list + "\"");
+    FixtureFolder folder;
+    writeSmallBoard(folder, kBoards[0]);
+    folder.write("base.lst", std::string(list));
+    const auto before = boardOf(folder);
+    auto run = runQuelmark(folder.path(), withArgs({"--no-pause"}));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(backupsIn(folder).empty());
+    EXPECT_EQ(differences(boardOf(folder), before), "");
+  }
+  // A stop before the first write: an insert position below 1.
+  FixtureFolder folder;
+  writeSmallBoard(folder, kBoards[0]);
+  folder.write("quelmark.ini", folder.read("quelmark.ini") + "INSERTBEFORE=0\r\n");
+  auto run = runQuelmark(folder.path(), withArgs({"--no-pause"}));
+  EXPECT_EQ(run.exitCode, 10) << run.out;
+  EXPECT_TRUE(backupsIn(folder).empty());
+  // So the first --restore after it undoes the run before.
+  EXPECT_EQ(runQuelmark(folder.path(), withArgs({"--restore"})).exitCode, backupexit::kFailed);
+}
+
+TEST(BackupRunTest, ARestoreRemovesTheFilesItsRunMadeWhileTheyAreEmpty) {
+  FixtureFolder folder;
+  writeSmallBoard(folder, kBoards[0]);
+  ASSERT_EQ(runQuelmark(folder.path(), withArgs({"--no-pause"})).exitCode, 0);
+  const std::string name = backupsIn(folder).back();
+  folder.write(directoryOf(0) + "/B000.HDR", std::string());
+  folder.write(directoryOf(0) + "/B000.DAT", std::string("a message since"));
+  const std::string root = fs::canonical(folder.path()).string() + "/";
+  forge(folder, name, [&](Manifest& m) {
+    m.madeFiles = {root + directoryOf(0) + "/B000.HDR", root + directoryOf(0) + "/B000.DAT"};
+  });
+  auto restore = runQuelmark(folder.path(), withArgs({"--restore"}));
+  EXPECT_EQ(restore.exitCode, 0) << restore.err;
+  EXPECT_FALSE(folder.exists(directoryOf(0) + "/B000.HDR"));
+  EXPECT_EQ(folder.read(directoryOf(0) + "/B000.DAT"), "a message since");
+  EXPECT_NE(restore.out.find("kept the file " + root + directoryOf(0) + "/B000.DAT: not empty"),
+            std::string::npos)
+      << restore.out;
+  EXPECT_TRUE(folder.isDirectory(directoryOf(0))) << "kept for the file in it";
+}
+
 // --- Hostile backup folders ---------------------------------------------------------
 
 // Rewrites a backup's manifest as a careful forger would, check line and all.
