@@ -158,9 +158,10 @@ std::string checkAgainstBoard(const Loaded& backup, const BoardNow& board,
              shownSafely(absolutePath(now->hostPath));
     }
     if ((file.before.mode & 07000) != 0) {
-      return who + " asks for " + file.dosName + " to have the mode " +
-             std::to_string(file.before.mode >> 9 & 7) + "..., with set-user-ID, set-group-ID " +
-             "or sticky bits, which a board file never has";
+      char mode[8];
+      std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(file.before.mode & 07777));
+      return who + " asks for " + file.dosName + " to have the mode " + mode +
+             ", with set-user-ID, set-group-ID or sticky bits, which a board file never has";
     }
     struct stat st {};
     if (::stat(file.hostPath.c_str(), &st) == 0 &&
@@ -494,6 +495,13 @@ BackupCommand restoreBackup(const std::string& runFolder, const BoardNow& board,
       item.temporaryMade = false;
     }
   };
+  // A failure before the first file is put back has changed nothing: no
+  // restore is left to finish.
+  auto stopBefore = [&](const std::string& message) {
+    removeTemporaries();
+    if (!resumed) ::unlinkat(backups.fd(), kRestoring, 0);
+    return failed(message + "; nothing was restored.");
+  };
   auto stopHere = [&](const std::string& report, const std::string& message) {
     removeTemporaries();
     return BackupCommand{report,
@@ -523,15 +531,13 @@ BackupCommand restoreBackup(const std::string& runFolder, const BoardNow& board,
       e = lockWholeFile(fd);
     }
     if (e != 0) {
-      return stopHere("", item.dosName + " cannot be written anew (" +
-                              describeFailure(e, parentOf(item.hostPath) + "/" + item.temporary) +
-                              "); nothing was changed on the board");
+      return stopBefore(item.dosName + " cannot be written anew (" +
+                        describeFailure(e, parentOf(item.hostPath) + "/" + item.temporary) + ")");
     }
     if (!sameContent(written, item.before)) {
-      return stopHere("", "the copy " +
-                              shownSafely(backupsPath + "/" + item.copyOf + "/" + item.dosName) +
-                              " is not the file the manifest knows (damaged); nothing was "
-                              "changed on the board");
+      return stopBefore("the copy " +
+                        shownSafely(backupsPath + "/" + item.copyOf + "/" + item.dosName) +
+                        " is not the file the manifest knows (damaged)");
     }
   }
   std::string report = "Restored backup " + range.back().name + " (the run of " +

@@ -480,6 +480,7 @@ TEST(BackupRunTest, BadBackupsGiveAClearMessageAndLeaveTheBoardAsItIs) {
     EXPECT_EQ(result.exitCode, c.code) << result.out << result.err;
     EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
     EXPECT_EQ(differences(boardOf(folder), board), "");
+    EXPECT_FALSE(folder.exists("backups/restoring")) << "a refused restore leaves none to finish";
   }
 }
 
