@@ -112,22 +112,27 @@ std::uint64_t openBbsFiles(BbsState& bbs, const Settings& settings) {
   return count;
 }
 
-std::uint64_t insertBbsRecord(BbsState& bbs, BbsKind kind, std::int32_t position) {
+std::uint64_t insertBbsRecord(BbsState& bbs, BbsKind kind, std::int32_t position,
+                              std::uint32_t batch) {
   switch (kind) {
     case BbsKind::none:
       return 0;
     case BbsKind::renegade:
       if (bbs.renegadeConfig.layout == RenegadeLayout::later) {
-        return insertRecord(bbs.messageBases, bbs.renegadeLaterTemplate.bytes, position);
+        return insertRecord(bbs.messageBases, bbs.renegadeLaterTemplate.bytes, position, bbs.gap,
+                            batch);
       }
-      return insertRecord(bbs.messageBases, bbs.renegadeTemplate.bytes, position);
+      return insertRecord(bbs.messageBases, bbs.renegadeTemplate.bytes, position, bbs.gap, batch);
     case BbsKind::iniquity:
-      return insertRecord(bbs.messageAreas, bbs.iniquityTemplate.bytes, position);
+      return insertRecord(bbs.messageAreas, bbs.iniquityTemplate.bytes, position, bbs.gap, batch);
   }
   return 0;
 }
 
+void closeBbsGap(BbsState& bbs) { closeRecordGap(bbs.gap); }
+
 void closeBbsFiles(BbsState& bbs, BbsKind kind) {
+  closeRecordGap(bbs.gap);
   switch (kind) {
     case BbsKind::none:
       return;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "bbs/iniquity.h"
+#include "bbs/insertion.h"
 #include "bbs/renegade.h"
 #include "platform/files.h"
 #include "settings/settings.h"
@@ -32,6 +33,8 @@ struct BbsState {
   // records MBASES.DAT held then.
   std::uint16_t firstQwkNumber = 1;
   std::uint64_t recordsAtOpen = 0;
+  // The room made for the run of bases under way.
+  RecordGap gap;
 };
 
 // The room of the message path and of the description (the name) in the
@@ -85,10 +88,17 @@ void buildIniquityRecord(IniquityAreaRecord& record, const Text& description, co
 // Inserts the template of `kind` (for RENEGADE the one of the board's
 // layout) before record `position` (counted from 1) and gives the place it
 // took, counted from 1; nothing and 0 for BbsKind::none. A position below
-// 1 other than END stops the run with 10.
-std::uint64_t insertBbsRecord(BbsState& bbs, BbsKind kind, std::int32_t position);
+// 1 other than END stops the run with 10. With a `batch` of more than one,
+// this base begins a run of that many that go in one after another: one
+// shift makes room for all of them (insertRecord with a gap).
+std::uint64_t insertBbsRecord(BbsState& bbs, BbsKind kind, std::int32_t position,
+                              std::uint32_t batch = 1);
 
-// The end of the run: closes the file of `kind`.
+// The slots of a run of bases that stopped before its end closed, so that
+// the file holds what inserting its bases one by one would have left.
+void closeBbsGap(BbsState& bbs);
+
+// The end of the run: closes the file of `kind` (and any gap in it first).
 void closeBbsFiles(BbsState& bbs, BbsKind kind);
 
 }  // namespace quelmark

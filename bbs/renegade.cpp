@@ -520,12 +520,13 @@ void buildRenegadeRecord(BbsState& bbs, BbsKind kind, const Text& description, c
   buildSharedFields(bbs.renegadeTemplate.bytes, description, fileName, messagePath);
   buildSharedFields(bbs.renegadeLaterTemplate.bytes, description, fileName, messagePath);
   if (kind != BbsKind::renegade) return;
-  // Each base adds one record, so the records added since the open count
-  // the numbers taken. MBASES.DAT not open (a kind changed by an override
+  // Each base adds one record, so the records added since the open (the
+  // slots still empty of a run of bases not counted) count the numbers
+  // taken. MBASES.DAT not open (a kind changed by an override
   // line) stops with 103.
   const RenegadeLayout layout = bbs.renegadeConfig.layout;
   std::uint64_t added =
-      recordCount(bbs.messageBases, messageBaseRecordSize(layout)) - bbs.recordsAtOpen;
+      recordCount(bbs.messageBases, messageBaseRecordSize(layout), bbs.gap) - bbs.recordsAtOpen;
   auto number = static_cast<std::uint16_t>(bbs.firstQwkNumber + added);
   if (layout == RenegadeLayout::later) {
     putU16(bbs.renegadeLaterTemplate.bytes, kQwkIndex, number);

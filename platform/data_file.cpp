@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "platform/host_file.h"
 #include "platform/stop.h"
@@ -174,6 +175,39 @@ void DataFile::writeAt(std::uint64_t offset, ConstBytes from, Where where) {
     }
     done += static_cast<std::size_t>(put);
   }
+}
+
+void DataFile::moveDown(std::uint64_t begin, std::uint64_t end, std::uint64_t distance,
+                        Where where) {
+  if (fd_ < 0) raiseStop(kNotOpen, where);
+  if (begin >= end || distance == 0) return;
+  if (distance > begin || end > size(where)) raiseStop(kReadFault, where);
+  if (overlay_ != nullptr) {
+    written(where).copyDown(begin, end, distance);
+    return;
+  }
+  // A window of a few blocks keeps memory bounded whatever the file's size.
+  constexpr std::uint64_t kWindow = std::uint64_t{1} << 20;
+  std::vector<std::uint8_t> window(std::min(kWindow, end - begin));
+  for (std::uint64_t low = begin; low < end;) {
+    Bytes block(window.data(), std::min<std::uint64_t>(window.size(), end - low));
+    readExactAt(low, block, where);
+    writeAt(low - distance, block, where);
+    low += block.size();
+  }
+}
+
+void DataFile::truncate(std::uint64_t size, Where where) {
+  if (fd_ < 0) raiseStop(kNotOpen, where);
+  if (overlay_ != nullptr) {
+    written(where).truncate(size);
+    return;
+  }
+  int result;
+  do {
+    result = ::ftruncate(fd_, static_cast<off_t>(size));
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) raiseStop(writeErrorCode(errno), where);
 }
 
 void DataFile::close(Where where) {

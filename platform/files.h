@@ -103,6 +103,14 @@ class DataFile {
   // file system held in memory (tmpfs), which has nothing to drop.
   void moveUp(std::uint64_t begin, std::uint64_t end, std::uint64_t distance,
               Where where = Where::current());
+  // Moves the bytes [begin, end) down by `distance`, to [begin - distance,
+  // end - distance), from the bottom up: each write lands from its low end
+  // up, so a process killed at any moment leaves every byte at its old place
+  // or at its new one.
+  void moveDown(std::uint64_t begin, std::uint64_t end, std::uint64_t distance,
+                Where where = Where::current());
+  // Cuts the file to `size` bytes.
+  void truncate(std::uint64_t size, Where where = Where::current());
   // Takes the disk space that writing [from, to) needs (the holes of a sparse
   // file, and past its end without growing it), so that a full disk stops
   // the writer before it has written anything. Nothing where the file system

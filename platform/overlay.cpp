@@ -68,15 +68,35 @@ void OverlayFile::write(std::uint64_t offset, ConstBytes from) {
   replace(offset, {Range{from.size(), 0, std::move(bytes)}});
 }
 
-void OverlayFile::copyUp(std::uint64_t begin, std::uint64_t end, std::uint64_t distance) {
-  if (begin >= end || distance == 0) return;
+std::vector<OverlayFile::Range> OverlayFile::rangesOf(std::uint64_t begin, std::uint64_t end) {
   cutAt(begin);
   cutAt(end);
-  std::vector<Range> moved;
+  std::vector<Range> held;
   for (auto range = ranges_.find(begin); range != ranges_.end() && range->first < end; ++range) {
-    moved.push_back(range->second);
+    held.push_back(range->second);
   }
-  replace(begin + distance, moved);
+  return held;
+}
+
+void OverlayFile::copyUp(std::uint64_t begin, std::uint64_t end, std::uint64_t distance) {
+  if (begin >= end || distance == 0) return;
+  replace(begin + distance, rangesOf(begin, end));
+}
+
+void OverlayFile::copyDown(std::uint64_t begin, std::uint64_t end, std::uint64_t distance) {
+  if (begin >= end || distance == 0) return;
+  replace(begin - distance, rangesOf(begin, end));
+}
+
+void OverlayFile::truncate(std::uint64_t size) {
+  if (size > size_) {
+    auto zeros = std::make_shared<const std::vector<std::uint8_t>>(size - size_);
+    ranges_.emplace(size_, Range{size - size_, 0, zeros});
+  } else {
+    cutAt(size);
+    ranges_.erase(ranges_.lower_bound(size), ranges_.end());
+  }
+  size_ = size;
 }
 
 std::uint64_t OverlayFile::bytesHeld() const {

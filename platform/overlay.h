@@ -38,6 +38,11 @@ class OverlayFile {
   // The bytes [begin, end) copied to begin + distance. REQUIRES: end +
   // distance <= size().
   void copyUp(std::uint64_t begin, std::uint64_t end, std::uint64_t distance);
+  // The bytes [begin, end) copied to begin - distance. REQUIRES: distance
+  // <= begin, end <= size().
+  void copyDown(std::uint64_t begin, std::uint64_t end, std::uint64_t distance);
+  // As the host cuts a file; a size beyond the end reads as zeros there.
+  void truncate(std::uint64_t size);
   // The written bytes held, counted once however often they were moved.
   std::uint64_t bytesHeld() const;
 
@@ -52,6 +57,8 @@ class OverlayFile {
   void cutAt(std::uint64_t offset);
   // Puts `ranges` in place of [offset, offset + their length).
   void replace(std::uint64_t offset, const std::vector<Range>& ranges);
+  // The ranges that hold [begin, end), cut at both ends.
+  std::vector<Range> rangesOf(std::uint64_t begin, std::uint64_t end);
 
   std::map<std::uint64_t, Range> ranges_;  // by their offset in the file
   std::uint64_t size_ = 0;

@@ -23,7 +23,7 @@ ByteVector contentOf(const OverlayFile& file, const ByteVector& disk) {
   return bytes;
 }
 
-TEST(OverlayFileTest, ReadsAsThePlainFileAfterWritesAndMoves) {
+TEST(OverlayFileTest, ReadsAsThePlainFileAfterWritesMovesAndCuts) {
   std::mt19937 random(13);
   for (int round = 0; round < 200; ++round) {
     ByteVector disk(random() % 3000);
@@ -39,16 +39,28 @@ TEST(OverlayFileTest, ReadsAsThePlainFileAfterWritesAndMoves) {
         file.write(offset, bytes);
         if (plain.size() < offset + bytes.size()) plain.resize(offset + bytes.size());
         std::copy(bytes.begin(), bytes.end(), plain.begin() + static_cast<std::ptrdiff_t>(offset));
+      } else if (random() % 4 == 0) {
+        // Cut, or grown with zeros.
+        std::size_t size = random() % (plain.size() + 40);
+        file.truncate(size);
+        plain.resize(size);
       } else {
         std::size_t distance = 1 + random() % plain.size();
         if (distance >= plain.size()) continue;
-        std::size_t begin = random() % (plain.size() - distance);
-        std::size_t end = begin + 1 + random() % (plain.size() - distance - begin);
-        file.copyUp(begin, end, distance);
-        ByteVector moved(plain.begin() + static_cast<std::ptrdiff_t>(begin),
-                         plain.begin() + static_cast<std::ptrdiff_t>(end));
-        std::copy(moved.begin(), moved.end(),
-                  plain.begin() + static_cast<std::ptrdiff_t>(begin + distance));
+        // Up from [low, high), or down from [low + distance, high + distance).
+        std::size_t low = random() % (plain.size() - distance);
+        std::size_t high = low + 1 + random() % (plain.size() - distance - low);
+        const bool up = random() % 2 == 0;
+        const std::size_t from = up ? low : low + distance;
+        const std::size_t to = up ? low + distance : low;
+        if (up) {
+          file.copyUp(from, high, distance);
+        } else {
+          file.copyDown(from, high + distance, distance);
+        }
+        ByteVector moved(plain.begin() + static_cast<std::ptrdiff_t>(from),
+                         plain.begin() + static_cast<std::ptrdiff_t>(from + high - low));
+        std::copy(moved.begin(), moved.end(), plain.begin() + static_cast<std::ptrdiff_t>(to));
       }
       ASSERT_EQ(file.size(), plain.size());
       ASSERT_EQ(contentOf(file, disk), plain) << "round " << round << " step " << step;

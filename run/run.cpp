@@ -40,19 +40,30 @@ void runBaseList(Run& run) {
 
   run.basesDone = 0;
   settings.overrideActive = false;
+  run.insertionRuns = planInsertions(run);
   Text line;
-  while (run.baseList.readLine(line)) {
-    switch (classifyLine(line)) {
-      case LineKind::empty:
-      case LineKind::comment:
-        break;
-      case LineKind::override:
-        applyOverrideLine(settings, line);
-        break;
-      case LineKind::base:
-        processBaseLine(run, line);
-        break;
+  try {
+    while (run.baseList.readLine(line)) {
+      switch (classifyLine(line)) {
+        case LineKind::empty:
+        case LineKind::comment:
+          break;
+        case LineKind::override:
+          applyOverrideLine(settings, line);
+          break;
+        case LineKind::base:
+          processBaseLine(run, line);
+          break;
+      }
     }
+  } catch (const Stop&) {
+    // The slots of the bases not reached go before the stop is reported;
+    // a failure on the way leaves the stop under way its code.
+    try {
+      closeBbsGap(run.bbs);
+    } catch (const Stop&) {
+    }
+    throw;
   }
   showProgress(run.screen, run.basesDone, run.baseTotal);
 
@@ -103,7 +114,9 @@ void processBaseLine(Run& run, const Text& line) {
     outcome.recordAka = later ? bbs.renegadeLaterTemplate.aka() : bbs.renegadeTemplate.aka();
   }
   noteBaseInHand(run.backup, run.basesDone + 1, fields.tag.view());
-  outcome.bbsRecord = insertBbsRecord(bbs, choices.bbsKind, choices.insertPosition);
+  const std::uint32_t batch =
+      run.basesDone < run.insertionRuns.size() ? run.insertionRuns[run.basesDone] : 1;
+  outcome.bbsRecord = insertBbsRecord(bbs, choices.bbsKind, choices.insertPosition, batch);
   run.wait(kBasePause);
 
   // The tosser's area and its index entry, where the run has a tosser; the
@@ -141,6 +154,37 @@ void processBaseLine(Run& run, const Text& line) {
   run.wait(kBasePause);
 
   showProgress(run.screen, run.basesDone, run.baseTotal);
+}
+
+std::vector<std::uint32_t> planInsertions(Run& run) {
+  const BbsKind opened = run.board.bbsKind;
+  if (opened == BbsKind::none) return {};
+  // Override lines touch the settings alone; the paths and connections are
+  // no part of a position.
+  Settings planned;
+  planned.run = run.settings.run;
+  planned.defaults = run.settings.defaults;
+  std::vector<std::optional<std::int32_t>> positions;
+  Text line;
+  while (run.baseList.readLine(line)) {
+    switch (classifyLine(line)) {
+      case LineKind::empty:
+      case LineKind::comment:
+        break;
+      case LineKind::override:
+        applyOverrideLine(planned, line);
+        break;
+      case LineKind::base: {
+        settingsForNextBase(planned);
+        std::int32_t& position = planned.run.insertPosition;
+        positions.push_back(planned.run.bbsKind == opened ? std::optional(position) : std::nullopt);
+        if (position != kInsertAtEnd) ++position;
+        break;
+      }
+    }
+  }
+  run.baseList.rewind();
+  return planInsertionRuns(positions, run.board.bbsRecords);
 }
 
 bool ensureMessageDirectory(const PathMap& paths, const Text& messagePath, BackupState* backup) {

@@ -73,6 +73,9 @@ struct Run {
   std::function<void(int)> wait = [](int) {};
   // Collects what each base did when set.
   std::vector<BaseOutcome>* outcomes = nullptr;
+  // For each base line, the bases of the run of insertions it begins
+  // (planInsertionRuns): one shift of the tail makes room for all of them.
+  std::vector<std::uint32_t> insertionRuns;
 };
 
 // Before each write to `screen`, and at its checkNow(), a break signal
@@ -84,6 +87,10 @@ void watchBreak(Screen& screen, volatile std::sig_atomic_t* flag);
 void runBaseList(Run& run);
 // Every step of one base line.
 void processBaseLine(Run& run, const Text& line);
+// Reads the list once more, with the settings as the adding pass will have
+// them at each base, for the runs of bases that go in one after another at
+// one place in the BBS file; leaves the list rewound.
+std::vector<std::uint32_t> planInsertions(Run& run);
 // Creates the one directory of the message path unless an entry of that
 // name exists (true when it made one); a missing parent stops the run with 3.
 // A begun backup notes the directory before it is made.
