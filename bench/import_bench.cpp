@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <optional>
 #include <sstream>
 
@@ -25,7 +26,8 @@ using Clock = std::chrono::steady_clock;
 void importOnABoard(benchmark::State& state) {
   const auto areas = static_cast<std::size_t>(state.range(0));
   const auto records = static_cast<std::size_t>(state.range(1));
-  const bool onRecords = state.range(2) != 0;
+  const bool onRecords = state.range(2) == 1;
+  const bool distinct = state.range(2) == 2;
   BenchFolder folder;
   writeRenegadeBoard(folder.path(), records, 0, 10000, 50, CacheState::justWritten);
   for (std::size_t k = 0; k < records; ++k) {
@@ -33,7 +35,12 @@ void importOnABoard(benchmark::State& state) {
   }
   std::ofstream list(folder.file("NET.NA"), std::ios::binary);
   for (std::size_t k = 1; k <= areas; ++k) {
-    list << (onRecords ? "B" : "NET_AREA_") << k << " Area number " << k << "\r\n";
+    if (distinct) {
+      // Distinct in their first 8 characters: each its own name.
+      list << "N" << std::setw(7) << std::setfill('0') << k << " Area number " << k << "\r\n";
+    } else {
+      list << (onRecords ? "B" : "NET_AREA_") << k << " Area number " << k << "\r\n";
+    }
   }
   list.close();
 
@@ -60,6 +67,10 @@ void importOnABoard(benchmark::State& state) {
 BENCHMARK(importOnABoard)
     ->Args({400, 32000, 0})
     ->Args({400, 32000, 1})
+    ->Args({2000, 32000, 0})
+    ->Args({2000, 32000, 2})
+    ->Args({20000, 32000, 0})
+    ->Args({20000, 32000, 2})
     ->ArgNames({"areas", "records", "on_records"})
     ->UseManualTime()
     ->Iterations(3)
