@@ -70,8 +70,8 @@ std::uint64_t recordCount(const DataFile& file, std::size_t recordSize, const Re
 std::vector<std::uint32_t> planInsertionRuns(std::span<const std::optional<std::int32_t>> positions,
                                              std::uint64_t records) {
   std::vector<std::uint32_t> plan(positions.size(), 0);
-  std::size_t first = 0;       // the base that begins the run under way
-  std::uint64_t firstAt = 0;   // its record, counted from 0
+  std::size_t first = 0;      // the base that begins the run under way
+  std::uint64_t firstAt = 0;  // its record, counted from 0
   bool inRun = false;
   for (std::size_t i = 0; i < positions.size(); ++i) {
     const std::optional<std::int32_t>& position = positions[i];
@@ -80,9 +80,8 @@ std::vector<std::uint32_t> planInsertionRuns(std::span<const std::optional<std::
       inRun = false;
       continue;
     }
-    const std::uint64_t target = *position == kInsertAtEnd
-                                     ? records
-                                     : std::min<std::uint64_t>(*position - 1, records);
+    const std::uint64_t target =
+        *position == kInsertAtEnd ? records : std::min<std::uint64_t>(*position - 1, records);
     if (target == records) {
       inRun = false;  // at the end nothing moves
     } else if (inRun && target == firstAt + (i - first)) {
@@ -111,8 +110,8 @@ std::uint64_t insertRecord(DataFile& file, ConstBytes record, std::int32_t posit
   return target + 1;
 }
 
-std::uint64_t insertRecord(DataFile& file, ConstBytes record, std::int32_t position,
-                           RecordGap& gap, std::uint32_t batch) {
+std::uint64_t insertRecord(DataFile& file, ConstBytes record, std::int32_t position, RecordGap& gap,
+                           std::uint32_t batch) {
   if (position < 1 && position != kInsertAtEnd) {
     raiseStop(stopcode::kInvalidPosition, "Invalid insert position");
   }

@@ -56,8 +56,8 @@ std::uint64_t insertRecord(DataFile& file, ConstBytes record, std::int32_t posit
 // one shift of the tail by all of them, and it and the ones after it are
 // written into its slots. Where the room for the whole run cannot be had
 // (a full disk) the file is as it was, and each goes in by itself.
-std::uint64_t insertRecord(DataFile& file, ConstBytes record, std::int32_t position,
-                           RecordGap& gap, std::uint32_t batch);
+std::uint64_t insertRecord(DataFile& file, ConstBytes record, std::int32_t position, RecordGap& gap,
+                           std::uint32_t batch);
 
 // Moves the records behind the slots of `gap` not filled yet down over
 // them and cuts the file, so that it holds what inserting the records

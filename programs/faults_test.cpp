@@ -92,9 +92,9 @@ std::string_view slot(std::string_view file, std::size_t k, std::size_t size) {
   }
   const std::string_view tail = std::string_view(now.bbs).substr(progress.records * size);
   if (tail != before.bbs && !killed) {
-    return ::testing::AssertionFailure() << "after " << progress.records << " new records, "
-                                         << slots - progress.records
-                                         << " slots that are not the old records in order";
+    return ::testing::AssertionFailure()
+           << "after " << progress.records << " new records, " << slots - progress.records
+           << " slots that are not the old records in order";
   }
 
   const std::size_t areaBytes = now.areas.size() - before.areas.size();
@@ -138,10 +138,9 @@ std::string_view slot(std::string_view file, std::size_t k, std::size_t size) {
   const Progress& p = progress;
   if (!(p.directories <= p.areas && p.areas <= p.entries && p.entries <= p.records &&
         p.records <= p.directories + 1)) {
-    return ::testing::AssertionFailure()
-           << "steps out of order: " << p.records << " records"
-           << ", " << p.entries << " entries, " << p.areas << " areas, " << p.directories
-           << " directories";
+    return ::testing::AssertionFailure() << "steps out of order: " << p.records << " records"
+                                         << ", " << p.entries << " entries, " << p.areas
+                                         << " areas, " << p.directories << " directories";
   }
   return ::testing::AssertionSuccess();
 }
@@ -745,8 +744,8 @@ TEST(FaultsTest, AKillAtAnyMomentLosesNothingAndARestoreUndoesTheRun) {
       const Reference& reference = references[attempt.board];
       Progress progress;
       const bool killed = !WIFEXITED(finished.status);
-      ::testing::AssertionResult whole = readProgress(*attempt.folder, board, reference.before,
-                                                      reference.after, progress, killed);
+      ::testing::AssertionResult whole =
+          readProgress(*attempt.folder, board, reference.before, reference.after, progress, killed);
       EXPECT_TRUE(whole);
       if (!whole) continue;
       if (!killed) {

@@ -158,7 +158,7 @@ void processBaseLine(Run& run, const Text& line) {
 
 std::vector<std::uint32_t> planInsertions(Run& run) {
   const BbsKind opened = run.board.bbsKind;
-  if (opened == BbsKind::none) return {};
+  if (opened == BbsKind::none || run.insertOneByOne) return {};
   // Override lines touch the settings alone; the paths and connections are
   // no part of a position.
   Settings planned;

@@ -76,6 +76,9 @@ struct Run {
   // For each base line, the bases of the run of insertions it begins
   // (planInsertionRuns): one shift of the tail makes room for all of them.
   std::vector<std::uint32_t> insertionRuns;
+  // Each record inserted by itself, the tail moved once per base: the
+  // reference that the tests hold the runs of bases to.
+  bool insertOneByOne = false;
 };
 
 // Before each write to `screen`, and at its checkNow(), a break signal
