@@ -292,6 +292,16 @@ const Board kBoards[] = {
      3,
      "  C:\\IQ\\NOSUCH\\NETNEWS is %ROOT%/IQ/NOSUCH/NETNEWS on this system: the directory it "
      "goes in does not exist."},
+    {"a run of bases stopped in its middle", "renegade",
+     [](const fs::path& root) {
+       addGecho(root);
+       writeList(root,
+                 "FIRST FIRST The first\r\nSECOND NETNEWS The second\r\nTHIRD NOSUCH\\THIRD "
+                 "x\r\nFOURTH FOURTH The fourth\r\n");
+     },
+     3,
+     "  C:\\RG\\MSGS\\NOSUCH\\THIRD is %ROOT%/RG/MSGS/NOSUCH/THIRD on this system: the "
+     "directory it goes in does not exist."},
     {"a message directory on a drive without its key", "iniquity",
      [](const fs::path& root) {
        writeList(root,
