@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -699,31 +700,30 @@ void expectTheWayBack(const FixtureFolder& folder, const Board& board, const Boa
   for (int i = 0; i < board.bases; ++i) EXPECT_FALSE(folder.exists(directoryOf(i))) << i;
 }
 
-TEST(FaultsTest, AKillAtAnyMomentLosesNothingAndARestoreUndoesTheRun) {
-  // Large files and every base before the first record: most of the run is
-  // spent moving records, where a kill does the most harm. The program runs
-  // without its pauses, so that the kills land in its work on the files.
-  const Board boards[] = {{Package::renegade, 20000, 6}, {Package::iniquity, 20000, 6}};
-  std::string olds[2];
-  Reference references[2];
-  for (int b = 0; b < 2; ++b) {
+// Runs of the program on `boards` (taken in turn) killed at `seeds` random
+// moments each, from the start to a little past the run's end: each is
+// caught by the check before the next run and restored byte for byte.
+void killAtRandomMoments(const std::vector<Board>& boards, int seeds) {
+  std::vector<std::string> olds(boards.size());
+  std::vector<Reference> references(boards.size());
+  for (std::size_t b = 0; b < boards.size(); ++b) {
     olds[b] = oldRecords(boards[b].oldRecords, recordSizeOf(boards[b].package));
     references[b] = referenceRun(boards[b], olds[b]);
   }
   if (::testing::Test::HasFailure()) return;
 
   const int parallel = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 8u));
-  for (int first = 0; first < kSeeds; first += parallel) {
+  for (int first = 0; first < seeds; first += parallel) {
     struct Attempt {
       int seed;
-      int board;
+      std::size_t board;
       std::unique_ptr<FixtureFolder> folder;
       std::chrono::steady_clock::time_point due;
       Started started;
     };
     std::vector<Attempt> batch;
-    for (int seed = first; seed < std::min(first + parallel, kSeeds); ++seed) {
-      int b = seed % 2;
+    for (int seed = first; seed < std::min(first + parallel, seeds); ++seed) {
+      std::size_t b = static_cast<std::size_t>(seed) % boards.size();
       auto folder = std::make_unique<FixtureFolder>();
       writeBoard(*folder, boards[b], olds[b]);
       batch.push_back({seed, b, std::move(folder), {}, {}});
@@ -758,6 +758,24 @@ TEST(FaultsTest, AKillAtAnyMomentLosesNothingAndARestoreUndoesTheRun) {
       expectTheWayBack(*attempt.folder, board, reference.before);
     }
   }
+}
+
+TEST(FaultsTest, AKillAtAnyMomentLosesNothingAndARestoreUndoesTheRun) {
+  // Large files and every base before the first record: most of the run is
+  // spent moving records, where a kill does the most harm. The program runs
+  // without its pauses, so that the kills land in its work on the files.
+  killAtRandomMoments({{Package::renegade, 20000, 6}, {Package::iniquity, 20000, 6}}, kSeeds);
+}
+
+// A network's import: hundreds of bases before the first record of a large
+// board, one shift making room for all of them, and most of the run spent
+// with their slots open. QUELMARK_FULL_KILL_TEST=1 takes the largest board
+// (2,000 bases on 100,000 records, about 35 s), too long for every build.
+TEST(FaultsTest, AKillInABigBatchIsCaughtAndRestored) {
+  const bool full = std::getenv("QUELMARK_FULL_KILL_TEST") != nullptr;
+  const Board board =
+      full ? Board{Package::renegade, 100000, 2000} : Board{Package::renegade, 20000, 400};
+  killAtRandomMoments({board}, kSeeds);
 }
 
 // Ctrl-C, SIGTERM and SIGHUP (the session gone) alike.
