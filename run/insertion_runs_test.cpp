@@ -254,7 +254,7 @@ TEST(InsertionRunsTest, AStopInARunOfBasesLeavesWhatInsertingOneByOneLeaves) {
         volatile std::sig_atomic_t flag = 0;
         expectTheReferencesFiles(package, kRecords, 1, settings, bases(0, kBases - 1), 255,
                                  [&](quelmark::Run& run, int milliseconds) {
-                                   run.screen.watchBreak(&flag);
+                                   watchBreak(run.screen, &flag);
                                    // Down again for the second run.
                                    if (milliseconds == kStepPause) flag = 0;
                                    if (run.basesDone == static_cast<std::uint32_t>(at)) flag = 1;
