@@ -19,7 +19,7 @@ DataFile::DataFile(DataFile&& other) noexcept
       hostPath_(std::move(other.hostPath_)),
       overlay_(other.overlay_),
       written_(other.written_),
-      settled_(other.settled_) {
+      longMoves_(other.longMoves_) {
   other.fd_ = -1;
   other.written_ = nullptr;
 }
@@ -31,7 +31,7 @@ DataFile& DataFile::operator=(DataFile&& other) noexcept {
     hostPath_ = std::move(other.hostPath_);
     overlay_ = other.overlay_;
     written_ = other.written_;
-    settled_ = other.settled_;
+    longMoves_ = other.longMoves_;
     other.fd_ = -1;
     other.written_ = nullptr;
   }
@@ -46,7 +46,7 @@ std::int16_t DataFile::open(const PathMap& map, const Text& path, Sharing sharin
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   written_ = nullptr;
-  settled_ = false;
+  longMoves_ = 0;
   overlay_ = map.overlay;
   int fd = -1;
   std::int16_t error = openExisting(map, path, overlay_ ? O_RDONLY : O_RDWR, fd, hostPath_);
@@ -91,7 +91,7 @@ std::int16_t DataFile::openReadOnly(const std::string& hostPath) {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   written_ = nullptr;
-  settled_ = false;
+  longMoves_ = 0;
   overlay_ = nullptr;
   hostPath_ = hostPath;
   return openHostFile(hostPath_, O_RDONLY, fd_);

@@ -98,9 +98,11 @@ class DataFile {
   // top down in pieces of `distance` bytes counted down from `end` (the
   // lowest may be shorter), so a process killed at any moment leaves every
   // byte at its old place or at its new one, and every whole piece whole in
-  // one of them. The first move of at least 64 KiB after the open writes the
-  // file out (fdatasync) and drops it from the page cache first, except on a
-  // file system held in memory (tmpfs), which has nothing to drop.
+  // one of them. Pieces of 32 KiB or more (a run of records) go with one
+  // positioned write each, shorter ones through a map of the file; the
+  // second mapped move of at least 64 KiB after the open writes the file out
+  // (fdatasync) and drops it from the page cache first, except on a file
+  // system held in memory (tmpfs), which has nothing to drop.
   void moveUp(std::uint64_t begin, std::uint64_t end, std::uint64_t distance,
               Where where = Where::current());
   // Moves the bytes [begin, end) down by `distance`, to [begin - distance,
@@ -133,9 +135,9 @@ class DataFile {
   // is written goes into the overlay.
   Overlay* overlay_ = nullptr;
   OverlayFile* written_ = nullptr;
-  // Whether a long move has written the file out and dropped it from the
-  // page cache since it was opened.
-  bool settled_ = false;
+  // The long mapped moves since the file was opened; the second writes it
+  // out and drops it from the page cache.
+  std::uint32_t longMoves_ = 0;
 };
 
 }  // namespace quelmark

@@ -27,9 +27,15 @@ namespace {
 // is mapped and made writable at one stroke instead of 4 KiB at a time.
 constexpr std::uint64_t kMoveWindow = std::uint64_t{2} << 20;
 
-// A move this long gains more from large folios than writing the file out
-// once costs it.
+// Moves this long gain more from large folios than writing the file out
+// once costs them, once they repeat: a single move, the one shift of a run
+// of bases, reads the file anew for nothing.
 constexpr std::uint64_t kSettleSpan = std::uint64_t{64} << 10;
+
+// Pieces this long move faster with one positioned write each than through
+// a map (on a file just written, on disk and on tmpfs alike): the call costs
+// less than the faults. Shorter ones, a record or a few, go through the map.
+constexpr std::uint64_t kPositionedPiece = std::uint64_t{32} << 10;
 
 // A window of whole pieces, so that every piece is a whole record of the
 // files we move (counted down from `end`): a kill in the middle of a piece
@@ -180,19 +186,20 @@ void DataFile::moveUp(std::uint64_t begin, std::uint64_t end, std::uint64_t dist
     written(where).copyUp(begin, end, distance);
     return;
   }
+  const bool mapped = distance < kPositionedPiece;
   // A file just written in small pieces sits in the page cache in 4 KiB
-  // folios, and each of them costs the move a fault of its own. So before
-  // the first long move of an open file its data is written out (which only
-  // brings the write-back forward) and dropped from the cache: the maps
-  // below read it anew in large folios.
-  if (!settled_ && end - begin >= kSettleSpan) {
-    settled_ = true;
-    if (!heldInMemory(fd_) && fdatasync(fd_) == 0) posix_fadvise(fd_, 0, 0, POSIX_FADV_DONTNEED);
+  // folios, and each of them costs a mapped move a fault of its own. So
+  // before the second long mapped move of an open file its data is written
+  // out (which only brings the write-back forward) and dropped from the
+  // cache: the maps below read it anew in large folios.
+  if (mapped && end - begin >= kSettleSpan && ++longMoves_ == 2 && !heldInMemory(fd_) &&
+      fdatasync(fd_) == 0) {
+    posix_fadvise(fd_, 0, 0, POSIX_FADV_DONTNEED);
   }
   allocateHoles(fd_, begin + distance, end + distance, where);
-  // Where the file cannot be mapped, the rest goes in the same order with
-  // one positioned write per piece.
-  std::uint64_t high = moveUpMapped(begin, end, distance, fileSize, where);
+  // Long pieces, and where the file cannot be mapped the rest, go in the
+  // same order with one positioned write per piece.
+  std::uint64_t high = mapped ? moveUpMapped(begin, end, distance, fileSize, where) : end;
   std::vector<std::uint8_t> window(std::min(moveWindow(distance), high - begin));
   while (high > begin) {
     std::uint64_t low = high - std::min<std::uint64_t>(window.size(), high - begin);

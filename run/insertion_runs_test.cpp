@@ -184,6 +184,8 @@ TEST(InsertionRunsTest, EveryListGivesTheBytesOfInsertingOneByOne) {
   } cases[] = {
       {"one position", 10, "INSERTBEFORE=2\r\n", bases(0, 5), 0, 6},
       {"position 1 of a long file", 9000, "INSERTBEFORE=1\r\n", bases(0, 4), 0, 5},
+      // Slots of 32 KiB and more move with positioned writes, not a map.
+      {"a long run into a long file", 9000, "INSERTBEFORE=3\r\n", bases(0, 149), 0, 150},
       {"override lines move the position", 10, "INSERTBEFORE=3\r\n",
        bases(0, 1) + ":INSERTBEFORE=1\r\n" + bases(2, 3) + ":ACS=s9\r\n" + base(4) +
            ":INSERTBEFORE=9\r\n" + bases(5, 6),
