@@ -50,7 +50,21 @@ printf '%s\r\n' \
   "$top/build/quelmark-import" EXAMPLE.NA
 ) || echo "the import ended with exit code $?"
 
-for setup in basic renegade renegade-later iniquity gecho; do
+# The README's quick start on the board with both kinds: the hub's
+# echolist, the dry run, the run, its backup.
+(
+  cd "$scratch/network"
+  echo "== network: quelmark-import EXNET.NA > base.lst"
+  "$top/build/quelmark-import" EXNET.NA > base.lst
+  echo "== network: quelmark --dry-run"
+  "$top/build/quelmark" --dry-run
+  echo "== network: quelmark --no-pause"
+  "$top/build/quelmark" --no-pause > /dev/null
+  echo "== network: quelmark --list-backups"
+  "$top/build/quelmark" --list-backups
+) || echo "the network's quick start ended with exit code $?"
+
+for setup in basic renegade renegade-later iniquity gecho network; do
   echo "== $setup: the files after the run"
   found=0
   while IFS= read -r file; do
