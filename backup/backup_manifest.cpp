@@ -49,6 +49,9 @@ std::string escaped(std::string_view text) {
 std::optional<std::string> unescaped(std::string_view text) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
+    auto byte = static_cast<unsigned char>(text[i]);
+    // Bytes the writer escapes never stand bare in a manifest of ours.
+    if (byte < 0x20 || byte > 0x7E) return std::nullopt;
     if (text[i] != '%') {
       out += text[i];
       continue;
@@ -172,7 +175,13 @@ std::string decodeManifest(std::string_view text, Manifest& manifest) {
       std::vector<std::string_view> f = fields(rest, 2);
       auto id = f.size() == 2 ? unescaped(f[0]) : std::nullopt;
       auto path = f.size() == 2 ? unescaped(f[1]) : std::nullopt;
-      if (!id || !path || id->empty() || path->empty() || path->front() != '/') return bad;
+      std::size_t colon = id ? id->find(':') : std::string::npos;
+      std::uint64_t device = 0, inode = 0;
+      if (!path || colon == std::string::npos || !readNumber(id->substr(0, colon), device) ||
+          !readNumber(std::string_view(*id).substr(colon + 1), inode) || path->empty() ||
+          path->front() != '/') {
+        return bad;
+      }
       manifest.folderId = *id;
       manifest.runFolder = *path;
     } else if (key == "begun" && lineNumber == 4) {

@@ -125,6 +125,11 @@ TEST(ManifestTest, DamagedOrEditedManifestsAreRefused) {
          return text;
        }()},
       {"another version", signedManifest("quelmark backup 1\nbegun x\n")},
+      {"a bare control byte in a path",
+       signedManifest(
+           std::string("quelmark backup 2\nsequence 1\nfolder 1:2 /r\0x\nbegun x\n", 53))},
+      {"a folder that is not device:inode",
+       signedManifest("quelmark backup 2\nsequence 1\nfolder %2049:12 /r\nbegun x\n")},
       {"no sequence", signedManifest("quelmark backup 2\nfolder 1:2 /r\nbegun x\n")},
       {"no folder", signedManifest("quelmark backup 2\nsequence 1\nbegun x\n")},
       {"no begun line", signedManifest("quelmark backup 2\nsequence 1\nfolder 1:2 /r\n")},
