@@ -116,10 +116,17 @@ std::uint64_t insertRecord(DataFile& file, ConstBytes record, std::int32_t posit
     raiseStop(stopcode::kInvalidPosition, "Invalid insert position");
   }
   const std::size_t recordSize = record.size();
+  // A gap's slots lie inside the file, so a position on the next one needs
+  // no record count.
+  const bool intoGap = gap.file == &file && gap.recordSize == recordSize;
+  if (intoGap && position != kInsertAtEnd && static_cast<std::uint64_t>(position) - 1 == gap.next) {
+    fillSlot(gap, record);
+    return static_cast<std::uint64_t>(position);
+  }
   const std::uint64_t count = recordCount(file, recordSize, gap);
   const std::uint64_t target =
       position == kInsertAtEnd ? count : std::min<std::uint64_t>(position - 1, count);
-  if (gap.file == &file && gap.recordSize == recordSize && gap.next == target) {
+  if (intoGap && gap.next == target) {
     fillSlot(gap, record);
     return target + 1;
   }
