@@ -2,8 +2,9 @@
 // processes: data files the run may not write, a lock held by another
 // writer, message directories that cannot be made or whose name is taken,
 // and the run killed or broken off (Ctrl-C, SIGTERM, SIGHUP) at random
-// moments. After each, every file holds whole records, every record it held
-// before (in order), and no index entry points beyond what was written.
+// moments. After each stop, every file holds whole records, every record it
+// held before (in order), and no index entry points beyond what was
+// written; after a kill, the backup's check and --restore bring it back.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
