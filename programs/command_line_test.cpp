@@ -94,6 +94,30 @@ TEST(ProgramOutputTest, AReportThatCannotBeWrittenEndsWith1AndClaimsNothing) {
   EXPECT_FALSE(folder.exists("board/MSGS/general"));
 }
 
+// As `| head -c 100` does it: the reader takes the start of a report far
+// larger than the pipe holds, then goes.
+TEST(ProgramOutputTest, APipeItsReaderClosesMidwayEndsQuietlyWith1) {
+  FixtureFolder folder;
+  folder.write("MBASES.DAT", std::string(4000 * 272, '\0'));
+  std::string list;
+  for (int i = 0; i < 8000; ++i) list += "NET_AREA_" + std::to_string(i) + " An area\r\n";
+  folder.write("BIG.NA", list);
+  const Invocation cases[] = {
+      {"quelmark-list", QUELMARK_LIST_BINARY, {"MBASES.DAT"}},
+      {"quelmark-import", QUELMARK_IMPORT_BINARY, {"--no-board", "BIG.NA"}},
+  };
+  for (const Invocation& c : cases) {
+    std::string pipeline = "'" + std::string(c.program) + "'";
+    for (const std::string& arg : c.args) pipeline += " " + arg;
+    pipeline += " 2>err | head -c 100 >/dev/null; exit ${PIPESTATUS[0]}";
+    ProcessResult result = run("/bin/bash", folder.path(), {"-c", pipeline});
+    EXPECT_EQ(result.exitCode, 1) << c.name;
+    const std::string err = folder.read("err");
+    EXPECT_EQ(err.find("standard output"), std::string::npos) << c.name << ": " << err;
+    EXPECT_EQ(err.find("written,"), std::string::npos) << c.name << ": " << err;
+  }
+}
+
 TEST(ProgramOptionsTest, ShortAndLongOptionsAndTheirCombinations) {
   FixtureFolder folder;
   writeRunFolder(folder);
