@@ -565,6 +565,25 @@ TEST(BackupRunTest, ARestoreRemovesTheFilesItsRunMadeWhileTheyAreEmpty) {
   EXPECT_TRUE(folder.isDirectory(directoryOf(0))) << "kept for the file in it";
 }
 
+TEST(BackupRunTest, ABoardFileGoneMissingSinceIsWrittenAnewWhenForced) {
+  FixtureFolder folder;
+  writeSmallBoard(folder, kBoards[0]);
+  const auto before = boardOf(folder);
+  ASSERT_EQ(runQuelmark(folder.path(), withArgs({"--no-pause"})).exitCode, 0);
+  fs::remove(folder.file("GECHO/AREAFILE.GEX"));
+  auto refused = runQuelmark(folder.path(), withArgs({"--restore"}));
+  EXPECT_EQ(refused.exitCode, backupexit::kFailed);
+  EXPECT_NE(refused.err.find("AREAFILE.GEX"), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("is missing"), std::string::npos) << refused.err;
+  EXPECT_FALSE(folder.exists("GECHO/AREAFILE.GEX"));
+  auto forced = runQuelmark(folder.path(), withArgs({"--restore", "--force"}));
+  EXPECT_EQ(forced.exitCode, 0) << forced.err;
+  EXPECT_EQ(differences(boardOf(folder), before), "");
+  struct stat st {};
+  ASSERT_EQ(stat(folder.file("GECHO/AREAFILE.GEX").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, geteuid()) << "owned by the sysop who restores";
+}
+
 // --- Hostile backup folders ---------------------------------------------------------
 
 // Rewrites a backup's manifest as a careful forger would, check line and all.
