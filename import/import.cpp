@@ -121,6 +121,8 @@ bool Importer::importList(const std::string& path, std::optional<ListFormat> for
   }
   TextFile list;
   if (std::int16_t error = list.openReadOnly(path); error != 0) raiseStop(error);
+  // Lists joined with cat keep each one's end-of-file mark between them.
+  list.readPastInnerCtrlZ();
   ListSurvey survey = surveyList(list);
   if (survey.fileEchoLine != 0) {
     summary_ << "quelmark-import: " << name << " is a file-echo list (line " << survey.fileEchoLine
@@ -132,8 +134,15 @@ bool Importer::importList(const std::string& path, std::optional<ListFormat> for
   summary_ << name << ": read as " << listFormatName(read) << (format ? "" : " (by its content)")
            << '\n';
   bool anyArea = false;
+  std::size_t droppedNoted = 0;
   readList(list, read, [&](const ListLine& line) {
     std::string where = name + ":" + std::to_string(line.number);
+    for (const auto& dropped = list.droppedCtrlZLines();
+         droppedNoted < dropped.size() && dropped[droppedNoted] <= line.number; ++droppedNoted) {
+      note(name + ":" + std::to_string(dropped[droppedNoted]),
+           "a Ctrl-Z (a DOS end-of-file mark) with more of the list after it: dropped, and the "
+           "reading goes on");
+    }
     switch (line.kind) {
       case ListLine::Kind::blank:
         return;

@@ -117,6 +117,36 @@ TEST(ImportListTest, TheSummaryTellsEverySkipAndEveryLineThatIsNoArea) {
   }
 }
 
+// DOS lists end in a Ctrl-Z; joined with cat, the first one's mark stands
+// before the second's lines. Only a mark with nothing but blanks behind it
+// ends a list.
+TEST(ImportListTest, ACtrlZWithMoreOfTheListBehindItIsDropped) {
+  FixtureFolder folder;
+  const std::string first = "; first network\r\nONE_A One\r\nONE_B Two\r\n\x1a";
+  const std::string second = "; second network\r\nTWO_A Three\r\nTWO_B Four\r\n\x1a\x1a\r\n";
+  folder.write("JOINED.NA", first + second);
+  folder.write("MARKED.NA", "ALPHA First\r\nBE\x1aTA Second\r\n\x1aGAMMA Third\r\nDELTA Last\r\n");
+  Imported imported = importInProcess(folder, {"JOINED.NA", "MARKED.NA"});
+  ASSERT_EQ(imported.exitCode, 0) << imported.summary;
+  EXPECT_EQ(imported.lines,
+            (std::vector<std::string>{"ONE_A ONE_A One", "ONE_B ONE_B Two", "TWO_A TWO_A Three",
+                                      "TWO_B TWO_B Four", "ALPHA ALPHA First", "BETA BETA Second",
+                                      "GAMMA GAMMA Third", "DELTA DELTA Last"}));
+  for (std::string expected : {
+           "JOINED.NA:4: a Ctrl-Z (a DOS end-of-file mark) with more of the list after it: "
+           "dropped, and the reading goes on\n",
+           "JOINED.NA:4: not an area (a comment or banner): ; second network\n",
+           "MARKED.NA:2: a Ctrl-Z (a DOS end-of-file mark) with more of the list after it: "
+           "dropped, and the reading goes on\n",
+           "MARKED.NA:3: a Ctrl-Z (a DOS end-of-file mark) with more of the list after it: "
+           "dropped, and the reading goes on\n",
+       }) {
+    EXPECT_NE(imported.summary.find(folder.file("") + expected), std::string::npos)
+        << expected << imported.summary;
+  }
+  EXPECT_EQ(imported.summary.find("JOINED.NA:7: a Ctrl-Z"), std::string::npos) << imported.summary;
+}
+
 TEST(ImportListTest, TheFormatCanBeSaid) {
   FixtureFolder folder;
   // Read by its content as a .NA list: the lines have no paths.

@@ -39,13 +39,26 @@ class TextFile {
   void rewind(Where where = Where::current());
   void close();
 
+  // From now on a Ctrl-Z ends the file only where nothing but blanks and
+  // line ends follow it; any other is dropped, and reading goes on (DOS
+  // files joined end to end keep the first one's mark between them).
+  void readPastInnerCtrlZ() { pastInnerCtrlZ_ = true; }
+  // The lines, counted from 1, that held a Ctrl-Z dropped so, one entry a
+  // byte, since the open or the last rewind.
+  const std::vector<std::uint32_t>& droppedCtrlZLines() const { return droppedCtrlZ_; }
+
  private:
   void startReading();
   int nextByte(Where where);  // -1 at the end of the file
   int peekByte(Where where);
+  // Whether only blanks, line ends and Ctrl-Z follow the byte at pos_.
+  bool onlyBlanksFollow(Where where);
 
   int fd_ = -1;
   bool ended_ = false;
+  bool pastInnerCtrlZ_ = false;
+  std::uint32_t line_ = 0;  // the line being read
+  std::vector<std::uint32_t> droppedCtrlZ_;
   std::vector<char> buffer_;
   std::size_t pos_ = 0;
   std::size_t filled_ = 0;

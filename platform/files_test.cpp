@@ -90,6 +90,59 @@ TEST(TextFileTest, ArbitraryBytesAreReadByTheSameRules) {
   }
 }
 
+TEST(TextFileTest, PastAnInnerCtrlZTheReadingGoesOn) {
+  FixtureFolder folder;
+  using Lines = std::vector<std::string>;
+  using Numbers = std::vector<std::uint32_t>;
+  const std::string longLines = std::string(64 * 1024 - 2, 'a') + "\r\n";  // fills the buffer
+  struct Case {
+    const char* label;
+    std::string bytes;
+    Lines lines;
+    Numbers dropped;
+  } cases[] = {
+      {"the mark at the end", "a\r\nb\r\n\x1a", {"a", "b"}, {}},
+      {"blanks, line ends and more marks behind it", "a\r\n\x1a \t\r\n\x1a\x1a\n", {"a"}, {}},
+      {"inside a line",
+       "a\r\nb\x1a"
+       "c\r\nd",
+       {"a", "bc", "d"},
+       {2}},
+      {"two lists joined",
+       "a\r\nb\r\n\x1a"
+       "c\r\n\x1a",
+       {"a", "b", "c"},
+       {3}},
+      {"at the very start",
+       "\x1a\x1a"
+       "a",
+       {"a"},
+       {1, 1}},
+      {"text behind the read buffer",
+       longLines + "\x1a" + std::string(70000, ' ') + "z",
+       {longLines.substr(0, 255), std::string(70000, ' ').substr(0, 255) + ""},
+       {2}},
+      {"blanks behind the read buffer",
+       longLines + "\x1a" + std::string(70000, ' '),
+       {longLines.substr(0, 255)},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    folder.write("list.txt", c.bytes);
+    TextFile file;
+    ASSERT_EQ(file.open(folder.paths(), "list.txt"), 0);
+    file.readPastInnerCtrlZ();
+    Lines lines;
+    Text line;
+    while (file.readLine(line)) lines.push_back(line.str());
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_EQ(file.droppedCtrlZLines(), c.dropped);
+    file.rewind();
+    EXPECT_EQ(file.droppedCtrlZLines(), Numbers{});
+  }
+}
+
 TEST(TextFileTest, CrLfAcrossTheReadBufferCountsAsOneLineEnd) {
   FixtureFolder folder;
   std::string bytes(64 * 1024 - 1, 'a');

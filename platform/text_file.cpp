@@ -63,14 +63,43 @@ int TextFile::peekByte(Where where) {
   }
   int c = static_cast<unsigned char>(buffer_[pos_]);
   if (c == kCtrlZ) {
-    ended_ = true;
-    return -1;
+    if (!pastInnerCtrlZ_ || onlyBlanksFollow(where)) {
+      ended_ = true;
+      return -1;
+    }
+    droppedCtrlZ_.push_back(line_);
+    ++pos_;
+    return peekByte(where);
   }
   return c;
 }
 
+bool TextFile::onlyBlanksFollow(Where where) {
+  auto blank = [](char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == kCtrlZ;
+  };
+  for (std::size_t i = pos_ + 1; i < filled_; ++i) {
+    if (!blank(buffer_[i])) return false;
+  }
+  // The rest of the file, read aside: the place of the reading stays.
+  off_t at = ::lseek(fd_, 0, SEEK_CUR);
+  if (at < 0) raiseStop(kReadFault, where);
+  std::vector<char> ahead(kTextBuffer);
+  while (true) {
+    ssize_t got = ::pread(fd_, ahead.data(), ahead.size(), at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) raiseStop(kReadFault, where);
+    if (got == 0) return true;
+    for (ssize_t i = 0; i < got; ++i) {
+      if (!blank(ahead[static_cast<std::size_t>(i)])) return false;
+    }
+    at += got;
+  }
+}
+
 bool TextFile::readLine(Text& line, Where where) {
   std::string chars;
+  ++line_;
   int c = nextByte(where);
   if (c < 0) {
     line = Text();
@@ -95,6 +124,8 @@ void TextFile::rewind(Where where) {
   if (::lseek(fd_, text, SEEK_SET) < 0) raiseStop(kReadFault, where);
   pos_ = filled_ = 0;
   ended_ = false;
+  line_ = 0;
+  droppedCtrlZ_.clear();
 }
 
 void TextFile::close() {
