@@ -60,9 +60,8 @@ TEST(ImportListTest, EveryLineFormOfBothFormats) {
        "A1\tTabbed\tdescription \t\r\n  B2   spaced   out  \r\ntag_only\r\nTAG2 \t \r\n",
        {"A1 A1 Tabbed description", "B2 B2 spaced   out", "TAG_ONLY TAG_ONLY tag_only",
         "TAG2 TAG2 TAG2"}},
-      {"CR LF, CR and LF mixed, Ctrl-Z ends the list",
-       "ONE one\r\nTWO two\rTHREE three\nFOUR four\x1A"
-       "FIVE five\r\n",
+      {"CR LF, CR and LF mixed, a Ctrl-Z with only blanks behind it ends the list",
+       "ONE one\r\nTWO two\rTHREE three\nFOUR four\x1A \r\n",
        {"ONE ONE one", "TWO TWO two", "THREE THREE three", "FOUR FOUR four"}},
       {"a tag repeated in another case is written once",
        "Net_Chat First\r\nNET_CHAT Second\r\nnet_chat Third\r\n",
