@@ -30,7 +30,7 @@ _quelmark() {
 _quelmark_list() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
   if [[ $prev == --kind ]]; then
-    COMPREPLY=($(compgen -W 'renegade renegade272 renegade413 renegade-config iniquity gecho gecho-index' -- "$cur"))
+    COMPREPLY=($(compgen -W 'renegade renegade272 renegade413 renegade-config iniquity gecho gecho-index hpt crashmail' -- "$cur"))
     return
   fi
   if [[ $cur == -* ]]; then

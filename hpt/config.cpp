@@ -162,7 +162,9 @@ struct Reader {
                        ", a relative name that hpt takes from its working directory; write it "
                        "as an absolute path");
       }
-      if (absolutePath(path) == absolutePath(areasFile)) config.includesAreasFile = true;
+      if (!areasFile.empty() && absolutePath(path) == absolutePath(areasFile)) {
+        config.includesAreasFile = true;
+      }
       readFile(path, at, false);
     } else if (sameWord(keyword, "Address")) {
       config.addresses.push_back(addressAt(words, 1, at, "Address"));
@@ -187,7 +189,8 @@ struct Reader {
       config.advisoryLock = std::atoi(std::string(words[1]).c_str());
     } else if ((sameWord(keyword, "AutoAreaCreateFile") ||
                 sameWord(keyword, "areafixAutoCreateFile")) &&
-               words.size() > 1 && absolutePath(std::string(words[1])) == absolutePath(areasFile)) {
+               words.size() > 1 && !areasFile.empty() &&
+               absolutePath(std::string(words[1])) == absolutePath(areasFile)) {
       refuse(at, "hpt appends the areas it creates to " + shownPath(areasFile) +
                      ", our areas file; give TOSSERAREAS a file of its own");
     }
@@ -239,7 +242,8 @@ HptConfig readHptConfig(const std::string& mainFile, const std::string& areasFil
   reader.mainFile = mainFile;
   reader.areasFile = areasFile;
   reader.readFile(mainFile, ConfigPlace{mainFile, 0}, true);
-  if (!reader.config.includesAreasFile && reader.seen.count(absolutePath(areasFile)) == 0) {
+  if (!areasFile.empty() && !reader.config.includesAreasFile &&
+      reader.seen.count(absolutePath(areasFile)) == 0) {
     // Read as the include at the end of the main file will read it.
     char commentChar = reader.config.commentChar;
     for (HptArea& area : readHptAreasFile(areasFile, commentChar)) {

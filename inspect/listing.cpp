@@ -1,12 +1,17 @@
 #include "inspect/listing.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "bbs/listing.h"
+#include "crashmail/crashmail.h"
+#include "hpt/hpt.h"
 #include "platform/command_line.h"
+#include "platform/config_file.h"
+#include "platform/durable.h"
 #include "platform/files.h"
 #include "settings/settings.h"
 #include "text/glyphs.h"
@@ -25,8 +30,10 @@ constexpr std::string_view kUsage =
     "gives a run, and never writes to it. The kind of file comes from its name,\n"
     "in any letter case: MBASES.DAT (Renegade), MSGAREA.DAT (Iniquity),\n"
     "AREAFILE.GE (GEcho), AREAFILE.GEX (its index, shown with the areas of the\n"
-    "AREAFILE.GE beside it), RENEGADE.DAT; --kind says it for a file of any\n"
-    "other name. MBASES.DAT is read in the 413-byte records of Renegade 1.19\n"
+    "AREAFILE.GE beside it), RENEGADE.DAT, crashmail.prefs (CrashMail II); --kind\n"
+    "says it for a file of any other name, and for hpt's main configuration\n"
+    "(--kind hpt, its includes followed). MBASES.DAT is read in the 413-byte records of Renegade "
+    "1.19\n"
     "to 1.40 when its length is a whole number of them and not of the older\n"
     "builds' 272-byte records.\n"
     "FILE is a path on this system, taken as written.\n"
@@ -34,7 +41,8 @@ constexpr std::string_view kUsage =
     "Options:\n"
     "      --kind KIND  read FILE as renegade (records by its length), renegade272,\n"
     "                   renegade413, renegade-config (RENEGADE.DAT), iniquity, gecho\n"
-    "                   or gecho-index (AREAFILE.GEX)\n"
+    "                   gecho-index (AREAFILE.GEX), hpt (its main configuration)\n"
+    "                   or crashmail\n"
     "  -h, --help       show this text (whatever else is given)\n"
     "  -V, --version    show the version (whatever else is given)\n"
     "\n"
@@ -42,7 +50,8 @@ constexpr std::string_view kUsage =
     "  0   the file was listed (a trailing partial record is noted in the listing)\n"
     "  1   standard output could not take the listing\n"
     "  2   a file that cannot be opened or read, a name of no known kind without\n"
-    "      --kind, or a RENEGADE.DAT of a length no known build has\n"
+    "      --kind, a RENEGADE.DAT of a length no known build has, or an hpt or\n"
+    "      CrashMail configuration with a line that cannot be read (its line named)\n"
     "  8   AREAFILE.GE is shorter than its six-byte header\n"
     "  9   AREAFILE.GE has a header size below 6 or a record size below 244\n"
     "  64  a command line that is not understood\n";
@@ -69,7 +78,8 @@ constexpr OptionWord kOptionWords[] = {
 };
 
 constexpr std::string_view kKindWords =
-    "renegade, renegade272, renegade413, renegade-config, iniquity, gecho or gecho-index";
+    "renegade, renegade272, renegade413, renegade-config, iniquity, gecho, gecho-index, hpt or "
+    "crashmail";
 
 constexpr std::string_view kAnonymousWords[] = {"NO", "ASK", "FORCED", "DEARABBY", "ANYNAME"};
 
@@ -292,6 +302,51 @@ void listGechoIndex(std::ostream& out, const DataFile& index, const std::string&
   noteTrailing(out, size - at);
 }
 
+std::string quotedString(const std::string& text) { return '"' + shownSafely(text) + '"'; }
+
+std::string addressList(const std::vector<NodeAddress>& addresses) {
+  std::string list;
+  for (const NodeAddress& address : addresses)
+    list += (list.empty() ? "" : ",") + formatAddress(address);
+  return list.empty() ? "-" : list;
+}
+
+void listHpt(std::ostream& out, const std::string& path, const std::string& shownName) {
+  HptConfig config = readHptConfig(absolutePath(path), "");
+  out << shownName << ": hpt configuration of " << counted(config.files.size(), "file") << ", "
+      << counted(config.addresses.size(), "Address line") << ", "
+      << counted(config.links.size(), "link") << ", " << counted(config.areas.size(), "area")
+      << '\n';
+  for (std::size_t i = 0; i < config.areas.size(); ++i) {
+    const HptArea& area = config.areas[i];
+    out << "area " << i + 1 << ": " << area.keyword << " tag=" << quotedString(area.tag)
+        << " aka=" << (area.aka ? formatAddress(*area.aka) : "-")
+        << " path=" << quotedString(area.path) << " links=" << addressList(area.links) << " ("
+        << shownSafely(describePlace(area.at)) << ")\n";
+  }
+}
+
+int listCrashmail(std::ostream& out, std::ostream& err, const std::string& path,
+                  const std::string& shownName) {
+  std::string content;
+  if (int error = readWholeFile(path, content); error != 0) {
+    err << "quelmark-list: cannot read " << shownName << ": " << std::strerror(error) << '\n';
+    return kListFailed;
+  }
+  CrashmailConfig config = parseCrashmailConfig(path, content);
+  out << shownName << ": CrashMail configuration, " << counted(config.akas.size(), "AKA") << ", "
+      << counted(config.nodes.size(), "node") << ", " << counted(config.areas.size(), "area")
+      << '\n';
+  for (std::size_t i = 0; i < config.areas.size(); ++i) {
+    const CrashmailArea& area = config.areas[i];
+    out << "area " << i + 1 << ": " << area.keyword << " tag=" << quotedString(area.tag)
+        << " aka=" << formatAddress(area.aka) << " type=" << (area.type.empty() ? "-" : area.type)
+        << " path=" << quotedString(area.path) << " links=" << addressList(area.exports)
+        << (area.unconfirmed ? " unconfirmed" : "") << " (line " << area.lines.front() << ")\n";
+  }
+  return 0;
+}
+
 bool sameIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && upperCase(Text(a)) == upperCase(Text(b));
 }
@@ -306,6 +361,7 @@ std::optional<ListKind> listKindOfName(std::string_view path) {
   if (sameIgnoringCase(name, kGechoAreaFileName)) return ListKind::gecho;
   if (sameIgnoringCase(name, kGechoIndexName)) return ListKind::gechoIndex;
   if (sameIgnoringCase(name, kRenegadeConfigName)) return ListKind::renegadeConfig;
+  if (sameIgnoringCase(name, "crashmail.prefs")) return ListKind::crashmail;
   return std::nullopt;
 }
 
@@ -317,6 +373,8 @@ std::optional<ListKind> listKindOfWord(std::string_view word) {
   if (sameIgnoringCase(word, "iniquity")) return ListKind::iniquity;
   if (sameIgnoringCase(word, "gecho")) return ListKind::gecho;
   if (sameIgnoringCase(word, "gecho-index")) return ListKind::gechoIndex;
+  if (sameIgnoringCase(word, "hpt")) return ListKind::hpt;
+  if (sameIgnoringCase(word, "crashmail")) return ListKind::crashmail;
   return std::nullopt;
 }
 
@@ -371,9 +429,15 @@ int listFile(std::ostream& out, std::ostream& err, const std::string& path,
   if (!kind) {
     err << "quelmark-list: " << shownName
         << ": not a file name of a known kind (MBASES.DAT, MSGAREA.DAT, AREAFILE.GE,"
-           " AREAFILE.GEX, RENEGADE.DAT); say it with --kind\n";
+           " AREAFILE.GEX, RENEGADE.DAT, crashmail.prefs); say it with --kind\n";
     return kListFailed;
   }
+  // Text configurations, read whole.
+  if (*kind == ListKind::hpt) {
+    listHpt(out, path, shownName);
+    return 0;
+  }
+  if (*kind == ListKind::crashmail) return listCrashmail(out, err, path, shownName);
   DataFile file;
   if (std::int16_t error = file.openReadOnly(path); error != 0) {
     std::string notFile = notAFile(path);
@@ -406,6 +470,9 @@ int listFile(std::ostream& out, std::ostream& err, const std::string& path,
     case ListKind::gechoIndex:
       listGechoIndex(out, file, path, shownName);
       break;
+    case ListKind::hpt:
+    case ListKind::crashmail:
+      break;  // listed above
   }
   return 0;
 }

@@ -26,14 +26,17 @@ enum class ListKind : std::uint8_t {
   renegadeConfig,
   iniquity,
   gecho,
-  gechoIndex
+  gechoIndex,
+  hpt,
+  crashmail
 };
 
 // By the file's base name, without regard to case: MBASES.DAT, MSGAREA.DAT,
-// AREAFILE.GE, AREAFILE.GEX, RENEGADE.DAT.
+// AREAFILE.GE, AREAFILE.GEX, RENEGADE.DAT, crashmail.prefs (hpt's main file
+// has no name of its own: --kind hpt).
 std::optional<ListKind> listKindOfName(std::string_view path);
 // "renegade", "renegade272", "renegade413", "renegade-config", "iniquity",
-// "gecho" or "gecho-index", without regard to case.
+// "gecho", "gecho-index", "hpt" or "crashmail", without regard to case.
 std::optional<ListKind> listKindOfWord(std::string_view word);
 
 struct ListRequest {

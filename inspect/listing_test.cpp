@@ -343,6 +343,48 @@ TEST(ListingTest, GechoRecordsLongerThanOurs) {
 
 // A file that ends inside a record or an area: the whole ones listed, the
 // tail's length noted on the last line.
+TEST(ListingTest, TheLinuxTossersAreasWithTheirAddressesAndLinks) {
+  FixtureFolder folder;
+  folder.write("fido/more", "EchoArea FSX_BOT /m/bot -b Msg -a 21:1/999.1 21:1/101\n");
+  folder.write("fido/config",
+               "Address 21:1/999\nLink Hub\nAka 21:1/100\n"
+               "EchoArea FSX_GEN /m/gen -b Msg -a 21:1/999 -d \"General\" 21:1/100 -def\n"
+               "include " +
+                   folder.file("fido/more") + "\n");
+  Listing hpt = listOf(folder.file("fido/config"), ListKind::hpt);
+  EXPECT_EQ(hpt.code, 0) << hpt.err;
+  EXPECT_EQ(hpt.out, folder.file("fido/config") +
+                         ": hpt configuration of 2 files, 1 Address line, 1 link, 2 areas\n"
+                         "area 1: EchoArea tag=\"FSX_GEN\" aka=21:1/999 path=\"/m/gen\" "
+                         "links=21:1/100 (" +
+                         folder.file("fido/config") +
+                         " line 4)\n"
+                         "area 2: EchoArea tag=\"FSX_BOT\" aka=21:1/999.1 path=\"/m/bot\" "
+                         "links=21:1/101 (" +
+                         folder.file("fido/more") + " line 1)\n");
+
+  folder.write("crashmail.prefs",
+               "AKA 21:1/999\nNODE 21:1/100 \"\" \"\"\n"
+               "AREA \"FSX_GEN\" 21:1/999 MSG \"/m/gen\"\nEXPORT %21:1/100\n"
+               "AREA \"NEWTAG\" 21:1/999.0\nUNCONFIRMED\n");
+  Listing crashmail = listOf(folder.file("crashmail.prefs"));
+  EXPECT_EQ(crashmail.code, 0) << crashmail.err;
+  EXPECT_EQ(crashmail.out,
+            folder.file("crashmail.prefs") +
+                ": CrashMail configuration, 1 AKA, 1 node, 2 areas\n"
+                "area 1: AREA tag=\"FSX_GEN\" aka=21:1/999 type=MSG path=\"/m/gen\" "
+                "links=21:1/100 (line 3)\n"
+                "area 2: AREA tag=\"NEWTAG\" aka=21:1/999 type=- path=\"\" links=- unconfirmed "
+                "(line 5)\n");
+
+  // A line the tosser itself would refuse is named, as the run names it.
+  folder.write("crashmail.prefs", "AKA 21:1\n");
+  Stop stop = testing::stopOf([&] { listOf(folder.file("crashmail.prefs")); });
+  EXPECT_EQ(listExitCode(stop), kListFailed);
+  EXPECT_NE(listStopMessage("crashmail.prefs", stop).find("line 1: AKA 21:1 is not a full address"),
+            std::string::npos);
+}
+
 TEST(ListingTest, APartialLastRecordIsNoted) {
   struct Case {
     std::function<std::string(const FixtureFolder&)> write;
@@ -638,7 +680,7 @@ TEST(ListProgramTest, ExitCodesAndMessages) {
       {{"--kind", "x", "AREAFILE.GE"},
        64,
        "quelmark-list: unknown kind 'x' (renegade, renegade272, renegade413, renegade-config,"
-       " iniquity, gecho or gecho-index) (nothing was read; see --help)\n" +
+       " iniquity, gecho, gecho-index, hpt or crashmail) (nothing was read; see --help)\n" +
            usage},
       {{"short/AREAFILE.GE"},
        8,
