@@ -105,7 +105,8 @@ void warnAboutTheList(Run& run, Warnings& warnings) {
       std::string meant = stripColourCodes(base.fields.description).first(kCommentField).str();
       std::string written = hptDescription(meant, run.board.linuxTossers.hpt.config.commentChar);
       if (written != meant) {
-        warnings.push_back(who + ": hpt reads the description as \"" + shownSafely(written) + "\"");
+        warnings.push_back(who + ": the description is written for hpt as \"" +
+                           shownSafely(written) + "\"");
       }
     }
     if (isLinuxTosser(tosserKind)) {

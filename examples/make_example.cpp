@@ -196,6 +196,8 @@ constexpr const char* kUsage =
     "  gecho           the GEcho tosser alone, with a base.lst\n"
     "  network         Renegade 1.30 to 1.40 with GEcho, linked to the hub of\n"
     "                  ExampleNet, and its echolist EXNET.NA to import\n"
+    "  hpt             Iniquity with the hpt tosser, with a base.lst\n"
+    "  crashmail       Renegade with the CrashMail II tosser, with a base.lst\n"
     "\n"
     "A folder that exists already is left as it is, and nothing more is made.\n"
     "\n"
@@ -229,6 +231,8 @@ int main(int argc, char** argv) {
     writeIniquitySetup(root);
     writeGechoSetup(root);
     writeNetworkSetup(root);
+    writeHptSetup(root);
+    writeCrashmailSetup(root);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "quelmark-make-example: %s\n", error.what());
     return 1;

@@ -13,7 +13,7 @@ cp -r "$top/examples/basic" "$scratch/basic"
 
 # In a terminal each run's final screen stays until Enter is pressed: the
 # next run clears the terminal, and the listings would scroll it away.
-setups=(basic renegade renegade-later iniquity gecho)
+setups=(basic renegade renegade-later iniquity gecho hpt crashmail)
 for i in "${!setups[@]}"; do
   setup=${setups[$i]}
   echo "== $setup: quelmark"
@@ -64,13 +64,21 @@ printf '%s\r\n' \
   "$top/build/quelmark" --list-backups
 ) || echo "the network's quick start ended with exit code $?"
 
-for setup in basic renegade renegade-later iniquity gecho network; do
+for setup in basic renegade renegade-later iniquity gecho network hpt crashmail; do
   echo "== $setup: the files after the run"
   found=0
   while IFS= read -r file; do
     found=1
     "$top/build/quelmark-list" "$file"
-  done < <(find "$scratch/$setup" -path "$scratch/$setup/backups" -prune -o -type f \( -iname MBASES.DAT -o -iname MSGAREA.DAT -o -iname AREAFILE.GE \) -print | sort)
+  done < <(find "$scratch/$setup" -path "$scratch/$setup/backups" -prune -o -type f \( -iname MBASES.DAT -o -iname MSGAREA.DAT -o -iname AREAFILE.GE -o -name crashmail.prefs \) -print | sort)
+  # hpt's main configuration has no name of its own.
+  if [ -f "$scratch/$setup/fido/config" ]; then
+    "$top/build/quelmark-list" --kind hpt "$scratch/$setup/fido/config"
+  fi
+  if [ -f "$scratch/$setup/areafix.txt" ]; then
+    echo "  areafix.txt, for the uplink's areafix:"
+    sed 's/^/    /' "$scratch/$setup/areafix.txt"
+  fi
   [ $found -eq 1 ] || echo "(no BBS or tosser files: the message directories only)"
   (cd "$scratch/$setup" && find . -path ./backups -prune -o -type d -print | sort | sed 's/^/  directory /')
 done

@@ -24,6 +24,10 @@ void writeGechoSetup(const std::filesystem::path& root);
 // A board with both, Renegade 1.30 to 1.40 and GEcho, to join a network
 // on: root/network, with the hub's echolist EXAMPLE.NA and no base.lst.
 void writeNetworkSetup(const std::filesystem::path& root);
+// The tossers that run on the host: an Iniquity board with hpt (root/hpt)
+// and a Renegade board with CrashMail II (root/crashmail).
+void writeHptSetup(const std::filesystem::path& root);
+void writeCrashmailSetup(const std::filesystem::path& root);
 
 // A base that the board had before quelmark ran.
 struct ExistingBase {
