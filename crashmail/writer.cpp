@@ -77,6 +77,29 @@ std::size_t placeOf(const CrashmailConfig& config, const CrashmailNewArea& area)
   return static_cast<std::size_t>(-1);
 }
 
+// The configuration to check with its log going nowhere: crashmail writes
+// a line to its log at every start, and a check is not the sysop's run.
+// Line for line, so that a refusal names the line of the file itself.
+std::string withoutLog(std::string_view content) {
+  std::string copy;
+  while (!content.empty()) {
+    std::size_t end = content.find('\n');
+    std::string_view line =
+        content.substr(0, end == std::string_view::npos ? content.size() : end + 1);
+    content.remove_prefix(line.size());
+    std::size_t start = line.find_first_not_of(" \t");
+    std::string_view word =
+        start == std::string_view::npos ? std::string_view() : line.substr(start);
+    if (upper(word.substr(0, 8)) == "LOGFILE " || upper(word.substr(0, 8)) == "LOGFILE\t") {
+      copy += "LOGFILE \"/dev/null\"";
+      if (line.back() == '\n') copy += '\n';
+    } else {
+      copy += line;
+    }
+  }
+  return copy;
+}
+
 }  // namespace
 
 std::string crashmailVerdict(const std::string& checker, std::string_view content) {
@@ -86,8 +109,9 @@ std::string crashmailVerdict(const std::string& checker, std::string_view conten
   if (pattern.size() > kCheckerPathLength) pattern = "/tmp/quelmark-check-XXXXXX";
   int fd = ::mkstemp(pattern.data());
   if (fd < 0) return std::string("cannot write a copy to check: ") + std::strerror(errno);
+  const std::string checked = withoutLog(content);
   bool written =
-      ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
+      ::write(fd, checked.data(), checked.size()) == static_cast<ssize_t>(checked.size());
   ::close(fd);
   ProgramOutput result;
   if (written) result = runAndCapture(checker, {"SETTINGS", pattern, "RESCAN", "NO_SUCH_AREA"});

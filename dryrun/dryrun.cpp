@@ -274,7 +274,11 @@ void reportBase(std::ostream& out, std::size_t number, const BaseOutcome& base,
   out << "  description   " << shownSafely(base.fields.description.view()) << "\n";
   out << "  message path  " << shownSafely(base.messagePath.view());
   if (base.directoryDone) {
-    out << (base.directoryCreated ? "  (directory created)" : "  (directory exists)");
+    out << (base.directoryCreated ? "  (directory created" : "  (directory exists");
+    if (base.parentsCreated != 0) {
+      out << ", and the " << base.parentsCreated << " missing above it";
+    }
+    out << ")";
   }
   out << "\n";
   if (base.messageFilesDone) {

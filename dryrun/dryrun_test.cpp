@@ -29,6 +29,7 @@
 
 #include "bbs/listing.h"
 #include "settings/settings.h"
+#include "tests/support/boards.h"
 #include "tests/support/fixture.h"
 #include "tosser/listing.h"
 
@@ -59,21 +60,25 @@ struct ReportedBase {
   std::string recordFile;
   std::optional<std::uint64_t> qwkNumber;
   std::optional<std::uint64_t> areaOffset;
-  std::string notDone;  // empty for a base whose every step is done
+  std::vector<std::string> tosserLines;  // hpt's or CrashMail's
+  std::string notDone;                   // empty for a base whose every step is done
 };
 
 std::vector<ReportedBase> parseReport(const std::string& report) {
   std::vector<ReportedBase> bases;
   std::regex base("^Base [0-9]+: (.*)$"), file("^  file name     (.*)$"),
-      path("^  message path  (.*?)(  \\(directory (created|exists)\\))?$"),
+      path(
+          "^  message path  (.*?)(  \\(directory (created|exists)(, and the [0-9]+ missing above "
+          "it)?\\))?$"),
       record("^  BBS record    ([0-9]+) of (.*)$"), qwk("^  QWK number    ([0-9]+)$"),
-      area("^  tosser area   at byte ([0-9]+) of .*$"), notDone("^  not done      (.*)$");
+      area("^  tosser area   at byte ([0-9]+) of .*$"), notDone("^  not done      (.*)$"),
+      tosserLine("^  tosser lines  (.*)$"), moreLines("^                (.*)$");
   std::istringstream lines(report);
   std::string line;
   std::smatch m;
   while (std::getline(lines, line)) {
     if (std::regex_match(line, m, base)) {
-      bases.push_back(ReportedBase{m[1], "", "", false, 0, "", std::nullopt, std::nullopt, ""});
+      bases.push_back(ReportedBase{m[1], "", "", false, 0, "", std::nullopt, std::nullopt, {}, ""});
     } else if (bases.empty()) {
       continue;
     } else if (std::regex_match(line, m, file)) {
@@ -90,6 +95,9 @@ std::vector<ReportedBase> parseReport(const std::string& report) {
       bases.back().areaOffset = std::stoull(m[1]);
     } else if (std::regex_match(line, m, notDone)) {
       bases.back().notDone = m[1];
+    } else if (std::regex_match(line, m, tosserLine) ||
+               (!bases.back().tosserLines.empty() && std::regex_match(line, m, moreLines))) {
+      bases.back().tosserLines.push_back(m[1]);
     }
   }
   return bases;
@@ -121,6 +129,8 @@ struct BoardState {
   std::vector<std::pair<std::uint64_t, std::string>> areas;
   std::vector<std::uint32_t> index;
   std::set<std::string> folders;
+  // hpt's and CrashMail's configurations, whole.
+  std::map<std::string, std::string> tosserFiles;
   friend bool operator==(const BoardState&, const BoardState&) = default;
 };
 
@@ -128,7 +138,8 @@ void PrintTo(const BoardState& state, std::ostream* out) {
   *out << "records " << ::testing::PrintToString(state.records) << " area file "
        << state.areaFileSize << " bytes, areas " << ::testing::PrintToString(state.areas)
        << " index " << ::testing::PrintToString(state.index) << " folders "
-       << ::testing::PrintToString(state.folders);
+       << ::testing::PrintToString(state.folders) << " tosser files "
+       << ::testing::PrintToString(state.tosserFiles);
 }
 
 // The areas are read from `areasFrom` on only: an area file may be sparse
@@ -148,6 +159,12 @@ BoardState readBoard(const fs::path& root, std::uint64_t areasFrom, bool later) 
       continue;
     }
     std::string upper = upperName(entry.path());
+    const std::string relative = fs::relative(entry.path(), root).string();
+    if (relative == "fido/config" || relative == "fido/quelmark.areas" ||
+        relative == "crashmail.prefs") {
+      state.tosserFiles[relative] = testing::readWhole(entry.path().string());
+      continue;
+    }
     DataFile file;
     if (upper != "MBASES.DAT" && upper != "MSGAREA.DAT" && upper != "AREAFILE.GE" &&
         upper != "AREAFILE.GEX") {
@@ -212,11 +229,23 @@ BoardState predictBoard(BoardState state, const std::vector<ReportedBase>& bases
       state.areaFileSize += state.areaSize;
       state.index.push_back(static_cast<std::uint32_t>(*base.areaOffset));
     }
+    // hpt's line goes into our areas file and its include into the main
+    // one; CrashMail's stanza at the end of its one file.
+    for (const std::string& line : base.tosserLines) {
+      std::string file = state.tosserFiles.count("crashmail.prefs") != 0 ? "crashmail.prefs"
+                         : line.starts_with("include ")                  ? "fido/config"
+                                                                         : "fido/quelmark.areas";
+      state.tosserFiles[file] += line + "\n";
+    }
     if (base.directoryCreated) {
       HostPath directory = resolvePath(
           settings.paths, Text(base.messagePath.substr(0, base.messagePath.size() - 1)));
       EXPECT_EQ(directory.error, 0);
-      state.folders.insert(fs::relative(directory.path, root).string());
+      // With the missing ones above it, which the report counts.
+      for (fs::path folder = fs::relative(directory.path, root); !folder.empty();
+           folder = folder.parent_path()) {
+        state.folders.insert(folder.string());
+      }
     }
   }
   return state;
@@ -275,6 +304,23 @@ const Board kBoards[] = {
     {"iniquity", "iniquity", [](const fs::path&) {}, 0, ""},
     {"gecho", "gecho", [](const fs::path&) {}, 0, ""},
     {"renegade with gecho", "renegade", addGecho, 0, ""},
+    {"iniquity with hpt", "hpt", [](const fs::path&) {}, 0, ""},
+    {"renegade with crashmail", "crashmail", [](const fs::path&) {}, 0, ""},
+    {"hpt with its areas file there", "hpt",
+     [](const fs::path& root) {
+       std::ofstream(root / "fido" / "config", std::ios::binary | std::ios::app)
+           << "include [configdir]quelmark.areas\n";
+       std::ofstream(root / "fido" / "quelmark.areas", std::ios::binary)
+           << "EchoArea FSX_OLD /m/old -b Msg\n";
+     },
+     0, ""},
+    {"crashmail and a message directory whose parent is missing", "crashmail",
+     [](const fs::path& root) {
+       writeList(root,
+                 "FIRST FIRST The first\r\n:ECHOMAILPATH=C:\\RG\\NEW\\MSGS\\\r\n"
+                 "SECOND SECOND The second\r\n");
+     },
+     0, ""},
     {"a missing message root", "renegade",
      [](const fs::path& root) {
        addGecho(root);
@@ -373,6 +419,14 @@ TEST_P(DryRunBoardTest, ReportsExactlyWhatTheRealRunLeaves) {
   for (std::size_t i = 0; i < bases.size(); ++i) {
     EXPECT_EQ(bases[i].notDone.empty(), board.exitCode == 0 || i + 1 < bases.size()) << report.out;
   }
+  // Host paths in the tosser's lines name the folder the dry run saw.
+  for (ReportedBase& base : bases) {
+    for (std::string& line : base.tosserLines) {
+      for (std::size_t at; (at = line.find(drySetup.string())) != std::string::npos;) {
+        line.replace(at, drySetup.string().size(), realSetup.string());
+      }
+    }
+  }
   EXPECT_EQ(readBoard(realSetup, realBefore.areaFileSize, later),
             predictBoard(realBefore, bases, realSetup))
       << report.out;
@@ -402,6 +456,42 @@ INSTANTIATE_TEST_SUITE_P(Boards, DryRunBoardTest, ::testing::ValuesIn(kBoards),
                            }
                            return name;
                          });
+
+// A refusal of hpt or CrashMail: the dry run names it as the real run
+// does, and neither changes a thing.
+TEST(DryRunTest, TheTossersRefusalsAsTheRunMeetsThem) {
+  struct {
+    const char* example;
+    const char* settings;  // added to quelmark.ini
+    const char* list;
+    const char* message;
+  } cases[] = {
+      {"hpt", "", "FSX_GEN FSXGEN2 Again\r\n", "FSX_GEN is already an area: "},
+      {"hpt", "TOSSERAKA=21:1/998\r\n", kTwoBases.c_str(), "our address 21:1/998 is no Address"},
+      {"crashmail", "CONNECTION=21:1/555\r\n", kTwoBases.c_str(),
+       "the link 21:1/555 is no NODE of crashmail.prefs"},
+      {"crashmail", "", "fsx_gen FSXGEN2 Again\r\n", "FSX_GEN is already an area: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    FixtureFolder folder;
+    makeExamples(folder);
+    fs::path setup = fs::path(folder.path()) / c.example;
+    std::ofstream(setup / "quelmark.ini", std::ios::binary | std::ios::app) << c.settings;
+    writeList(setup, c.list);
+    auto before = snapshot(setup);
+    auto report = runQuelmark(setup.string(), withArgs({"--dry-run"}));
+    auto run = runQuelmark(setup.string(), withArgs({"--no-pause"}));
+    EXPECT_EQ(report.exitCode, 19) << report.out;
+    EXPECT_EQ(run.exitCode, 19) << run.out;
+    EXPECT_EQ(snapshot(setup), before);
+    // Whole on standard error, where the screen's line may be cut.
+    std::string line = errorLine(run.err);
+    EXPECT_NE(line.find(c.message), std::string::npos) << run.err;
+    EXPECT_NE(report.out.find("The run would stop: " + line + " Exit code 19."), std::string::npos)
+        << report.out;
+  }
+}
 
 // A stop at an open: the real run's error line, then the DOS name, the
 // whole host path it was mapped to and the host's reason.

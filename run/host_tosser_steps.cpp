@@ -42,14 +42,15 @@ std::string areafixText(const std::vector<std::string>& tags) {
   return text;
 }
 
-bool ensureMessageDirectoryTree(const PathMap& paths, const Text& messagePath,
-                                BackupState* backup) {
+bool ensureMessageDirectoryTree(const PathMap& paths, const Text& messagePath, BackupState* backup,
+                                std::uint32_t& parentsMade) {
   const std::string path = stripTrailingBackslash(messagePath).str();
   bool made = false;
   for (std::size_t i = 1; i <= path.size(); ++i) {
     if (i < path.size() && path[i] != '\\' && path[i] != '/') continue;
     // Neither a drive nor the root is made.
     if (path[i - 1] == ':' || path[i - 1] == '\\' || path[i - 1] == '/') continue;
+    if (made) ++parentsMade;
     made = ensureMessageDirectory(paths, Text(path.substr(0, i)), backup);
   }
   return made;

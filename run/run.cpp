@@ -127,7 +127,8 @@ void processBaseLine(Run& run, const Text& line) {
     if (choices.tosserKind != run.board.tosserKind) raiseStop(103);
     TosserArea area = tosserAreaOf(run.board.bbsKind, bbs, settings, base, fields, messagePath);
     // The tosser may toss to it as soon as the area is written.
-    outcome.directoryCreated = ensureMessageDirectoryTree(settings.paths, messagePath, &run.backup);
+    outcome.directoryCreated = ensureMessageDirectoryTree(settings.paths, messagePath, &run.backup,
+                                                          outcome.parentsCreated);
     outcome.directoryDone = true;
     outcome.tosserLines = appendLinuxTosserArea(run.board.linuxTossers, choices.tosserKind, area);
     run.areasAdded.push_back(area.tag);

@@ -43,6 +43,7 @@ struct BaseOutcome {
   std::optional<std::vector<std::string>> tosserLines;
   bool directoryDone = false;  // the directory step, whether it made one or not
   bool directoryCreated = false;
+  std::uint32_t parentsCreated = 0;  // the missing directories above it made first
   // With Renegade: the message files made (their DOS names), and whether
   // that step was done.
   std::vector<Text> messageFilesMade;
@@ -101,8 +102,9 @@ bool ensureMessageDirectory(const PathMap& paths, const Text& messagePath,
                             BackupState* backup = nullptr);
 // The same with every missing directory on the way, for a tosser on the
 // host that cannot make them itself.
-bool ensureMessageDirectoryTree(const PathMap& paths, const Text& messagePath,
-                                BackupState* backup = nullptr);
+// Counts in `parentsMade` the ones above the last.
+bool ensureMessageDirectoryTree(const PathMap& paths, const Text& messagePath, BackupState* backup,
+                                std::uint32_t& parentsMade);
 
 // Every area the list will add, with the settings each base will have:
 // what the tossers on the host check before the first write. Leaves the
