@@ -284,9 +284,9 @@ void reportBase(std::ostream& out, std::size_t number, const BaseOutcome& base,
   if (base.messageFilesDone) {
     out << "  message files ";
     for (std::size_t i = 0; i < base.messageFilesMade.size(); ++i) {
-      out << (i == 0 ? " " : ", ") << shownSafely(base.messageFilesMade[i].view());
+      out << (i == 0 ? "" : ", ") << shownSafely(base.messageFilesMade[i].view());
     }
-    out << (base.messageFilesMade.empty() ? " (.HDR, .DAT and .SCN exist)" : "  (created)") << "\n";
+    out << (base.messageFilesMade.empty() ? "(.HDR, .DAT and .SCN exist)" : "  (created)") << "\n";
   }
   if (base.bbsRecord != 0) {
     out << "  BBS record    " << base.bbsRecord << " of " << bbsFileName(base.bbsKind) << "\n";

@@ -195,11 +195,11 @@ TEST(BoardDefaultsRunTest, EveryNewBaseGetsItsEmptyMessageFiles) {
     writeBoard(folder, layout, "", "GENERAL GENERAL General chat\r\nNEW newbase New base\r\n");
     folder.write("RG/MSGBASES/general.dat", std::string("the old messages"));
     ProcessResult dry = runQuelmark(folder.path(), withArgs({"--dry-run"}));
-    EXPECT_NE(dry.out.find("  message files  RG\\MSGBASES\\GENERAL.HDR, RG\\MSGBASES\\GENERAL.SCN"
+    EXPECT_NE(dry.out.find("  message files RG\\MSGBASES\\GENERAL.HDR, RG\\MSGBASES\\GENERAL.SCN"
                            "  (created)\n"),
               std::string::npos)
         << dry.out;
-    EXPECT_NE(dry.out.find("  message files  RG\\MSGBASES\\NEWBASE.HDR, RG\\MSGBASES\\NEWBASE.DAT, "
+    EXPECT_NE(dry.out.find("  message files RG\\MSGBASES\\NEWBASE.HDR, RG\\MSGBASES\\NEWBASE.DAT, "
                            "RG\\MSGBASES\\NEWBASE.SCN  (created)\n"),
               std::string::npos)
         << dry.out;
