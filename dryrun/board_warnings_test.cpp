@@ -325,6 +325,24 @@ TEST(BoardWarningsTest, EachValueABoardCannotUseAndNothingJustInside) {
   }
 }
 
+TEST(BoardWarningsTest, NamesDosTakesForDevices) {
+  FixtureFolder folder;
+  writeBoard(folder, Board::iniquity, "ECHOMAILPATH=MSGS\\NUL.OLD\\\r\n",
+             "A CON a\r\nB GOOD b\r\nC CONSOLE c\r\n", 0);
+  folder.makeDirectory("MSGS/NUL.OLD");
+  auto report = runQuelmark(folder.path(), withArgs({"--dry-run"}));
+  EXPECT_EQ(report.exitCode, 0) << report.out;
+  EXPECT_EQ(warningsOf(report.out),
+            (std::vector<std::string>{
+                "base 1 (A): the file name CON is the name of a DOS device: DOS opens no file or "
+                "folder of that name",
+                "base 2 (B): the message path MSGS\\NUL.OLD\\GOOD\\ holds NUL.OLD, the name of a "
+                "DOS device: DOS opens no folder of that name",
+                "base 3 (C): the message path MSGS\\NUL.OLD\\CONSOLE\\ holds NUL.OLD, the name of "
+                "a DOS device: DOS opens no folder of that name"}))
+      << report.out;
+}
+
 // The record as the real run writes it after a dry run full of warnings:
 // every value as the settings give it.
 TEST(BoardWarningsTest, TheRealRunWritesTheValuesAsGiven) {

@@ -101,9 +101,18 @@ void writeRenegadeBoard(const fs::path& setup, RenegadeConfig config) {
   makeSetupFolder(setup);
   config.setDataDirectory("C:\\RG\\DATA");
   config.setMessageRoot("C:\\RG\\MSGS");
+  config.setMessageDirectory("C:\\RG\\MSGBASES");
+  config.setDefaultOrigin("The quelmark example board");
   config.setAddress(0, NodeAddress{1, 234, 5, 0});
   config.setAddress(1, NodeAddress{21, 1, 100, 2});
   writeFile(setup / "RG/RENEGADE.DAT", bytesOf(config.bytes));
+  // The board's own message files of the bases it has; a run adds the new
+  // bases' files beside them.
+  for (const char* name : {"LOCAL", "SYSOP", "NEWS"}) {
+    for (const char* extension : {".HDR", ".DAT", ".SCN"}) {
+      writeFile(setup / "RG/MSGBASES" / (std::string(name) + extension), "");
+    }
+  }
 
   writeFile(setup / "RG/DATA/MBASES.DAT", "");
   writeExistingBases(setup, BbsKind::renegade, "C:\\RG\\DATA\\MBASES.DAT", "C:\\RG\\MSGS\\",
