@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bbs/bbs.h"
+#include "platform/breaksignal.h"
 #include "run/run.h"
 #include "tests/support/boards.h"
 #include "tests/support/fixture.h"
@@ -250,17 +251,24 @@ TEST(InsertionRunsTest, AStopInARunOfBasesLeavesWhatInsertingOneByOneLeaves) {
             GechoAreaFileHeader::kSize + (areas + static_cast<std::size_t>(at)) * kAreaSize + 100);
       }
       {
-        // Ctrl-C, SIGTERM and SIGHUP all set the flag, which the next
-        // write to the screen finds: the end of base `at`.
-        SCOPED_TRACE("a break");
-        volatile std::sig_atomic_t flag = 0;
-        expectTheReferencesFiles(package, kRecords, 1, settings, bases(0, kBases - 1), 255,
-                                 [&](quelmark::Run& run, int milliseconds) {
-                                   watchBreak(run.screen, &flag);
-                                   // Down again for the second run.
-                                   if (milliseconds == kStepPause) flag = 0;
-                                   if (run.basesDone == static_cast<std::uint32_t>(at)) flag = 1;
-                                 });
+        // Each signal raised during base `at` is met at the next write to
+        // the screen, at the end of that base. The handler is the
+        // program's; the signals go back to their defaults afterwards.
+        for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+          SCOPED_TRACE("signal " + std::to_string(signal));
+          volatile std::sig_atomic_t* flag = installBreakHandler();
+          bool raised = false;
+          expectTheReferencesFiles(package, kRecords, 1, settings, bases(0, kBases - 1), 255,
+                                   [&](quelmark::Run& run, int milliseconds) {
+                                     watchBreak(run.screen, flag);
+                                     if (milliseconds == kStepPause) raised = false;
+                                     if (!raised && run.basesDone == static_cast<unsigned>(at)) {
+                                       raised = true;
+                                       std::raise(signal);
+                                     }
+                                   });
+          for (int installed : {SIGINT, SIGTERM, SIGHUP}) std::signal(installed, SIG_DFL);
+        }
       }
     }
   }
