@@ -193,4 +193,10 @@ std::vector<std::string> tosserTagsOf(const LinuxTossers& tossers, TosserKind ki
   return tags;
 }
 
+std::string areafixText(const std::vector<std::string>& tags) {
+  std::string text;
+  for (const std::string& tag : tags) text += "+" + tag + "\n";
+  return text;
+}
+
 }  // namespace quelmark

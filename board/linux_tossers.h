@@ -73,6 +73,12 @@ std::vector<TosserFile> tosserFilePaths(const Settings& settings, TosserKind kin
 // The tags of the tosser's areas (every area of every file for hpt).
 std::vector<std::string> tosserTagsOf(const LinuxTossers& tossers, TosserKind kind);
 
+// What asks the uplink's areafix for new areas, ready to paste into a
+// netmail to it: a "+TAG" line each. A run writes it to areafix.txt in the
+// run folder.
+inline constexpr const char* kAreafixFileName = "areafix.txt";
+std::string areafixText(const std::vector<std::string>& tags);
+
 }  // namespace quelmark
 
 #endif  // QUELMARK_BOARD_LINUX_TOSSERS_H_

@@ -49,10 +49,10 @@ _quelmark_import() {
       COMPREPLY=($(compgen -W 'na areas-bbs' -- "$cur"))
       return
       ;;
-    --settings) ;;
+    --settings | --areafix) ;;
     *)
       if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W '--format --settings --no-board -h --help -V --version' -- "$cur"))
+        COMPREPLY=($(compgen -W '--format --settings --no-board --areafix -h --help -V --version' -- "$cur"))
         return
       fi
       ;;

@@ -3,8 +3,10 @@
 #include "import/import.h"
 
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
+#include <fstream>
 
 #include <algorithm>
 #include <filesystem>
@@ -16,6 +18,7 @@
 #include "import/import_names.h"
 #include "platform/paths.h"
 #include "settings/baselist.h"
+#include "tests/support/boards.h"
 #include "tests/support/fixture.h"
 #include "text/helpers.h"
 #include "tosser/gecho.h"
@@ -509,6 +512,43 @@ TEST(ImportFlowTest, ImportRunImportAgainAddsNothingOnEveryBoard) {
     EXPECT_NE(again.err.find("FSXNET.NA:6: skipped FSX_GEN: already on the board"),
               std::string::npos)
         << again.err;
+  }
+}
+
+// hpt's and CrashMail's areas are on the board: their tags skipped, in
+// any case, the areas of the tosser alone too; --areafix asks the uplink for
+// the rest, and after the run nothing is new.
+TEST(ImportFlowTest, TheLinuxTossersAreasAreOnTheBoard) {
+  for (const char* example : {"hpt", "crashmail"}) {
+    SCOPED_TRACE(example);
+    FixtureFolder folder;
+    std::string maker =
+        (std::filesystem::path(QUELMARK_BINARY).parent_path() / "quelmark-make-example").string();
+    ASSERT_EQ(
+        testing::runProgram(maker, folder.path(), testing::withArgs({folder.path()})).exitCode, 0);
+    const std::string setup = folder.path() + "/" + example;
+    std::ofstream(setup + "/FSXNET.NA", std::ios::binary)
+        << "fsx_gen General chat\r\nBAD Bad mail\r\nFSX_NEW New things\r\nFSX_ADS Adverts\r\n";
+    auto imported = testing::runProgram(QUELMARK_IMPORT_BINARY, setup,
+                                        testing::withArgs({"--areafix", "ask.txt", "FSXNET.NA"}));
+    ASSERT_EQ(imported.exitCode, 0) << imported.err;
+    EXPECT_EQ(imported.out, "FSX_NEW FSX_NEW New things\nFSX_ADS FSX_ADS Adverts\n");
+    EXPECT_NE(imported.err.find("FSXNET.NA:1: skipped FSX_GEN: already on the board"),
+              std::string::npos)
+        << imported.err;
+    EXPECT_NE(imported.err.find("FSXNET.NA:2: skipped BAD: already on the board"),
+              std::string::npos)
+        << imported.err;
+    EXPECT_EQ(testing::readWhole(setup + "/ask.txt"), "+FSX_NEW\n+FSX_ADS\n");
+
+    std::ofstream(setup + "/base.lst", std::ios::binary) << imported.out;
+    auto run = testing::runQuelmark(setup, testing::withArgs({"--no-pause"}));
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(testing::readWhole(setup + "/areafix.txt"), "+FSX_NEW\n+FSX_ADS\n");
+    auto again =
+        testing::runProgram(QUELMARK_IMPORT_BINARY, setup, testing::withArgs({"FSXNET.NA"}));
+    EXPECT_EQ(again.out, "");
+    EXPECT_NE(again.err.find("0 areas written, 4 skipped"), std::string::npos) << again.err;
   }
 }
 

@@ -2,13 +2,16 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "board/linux_tossers.h"
 #include "console/terminal.h"
 #include "import/import.h"
 #include "platform/command_line.h"
+#include "platform/config_file.h"
 #include "platform/standard_output.h"
 #include "platform/stop.h"
 #include "text/glyphs.h"
@@ -16,14 +19,16 @@
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: quelmark-import [--format na|areas-bbs] [--settings FILE] [--no-board] LIST...\n"
+    "Usage: quelmark-import [--format na|areas-bbs] [--settings FILE] [--no-board]\n"
+    "                       [--areafix FILE] LIST...\n"
     "\n"
     "Writes one base.lst line (TAG FILENAME Description) for each message area\n"
     "of the echolists to standard output, in the order of the lists, and a\n"
     "summary to standard error: the areas written, each area skipped and why,\n"
     "each line that is not an area. Each area gets a DOS file name made from\n"
     "its tag that no other area, record of the BBS file or entry of the\n"
-    "message directory has. It writes no file and changes nothing:\n"
+    "message directory has. It writes no file and changes nothing (but the\n"
+    "file --areafix names):\n"
     "\n"
     "    quelmark-import FSXNET.NA > base.lst\n"
     "\n"
@@ -34,6 +39,8 @@ constexpr std::string_view kUsage =
     "      --settings FILE  the run folder's settings file (default: quelmark.ini\n"
     "                       of the current directory), whose board is read\n"
     "      --no-board       work on the lists alone, without reading a board\n"
+    "      --areafix FILE   also write FILE: a +TAG line for each area written, to\n"
+    "                       paste into a netmail to the uplink's areafix\n"
     "  -h, --help           show this text (whatever else is given)\n"
     "  -V, --version        show the version (whatever else is given)\n"
     "\n"
@@ -41,7 +48,7 @@ constexpr std::string_view kUsage =
     "  0    the lines were written (the summary tells how many)\n"
     "  1    a list that cannot be read, or one refused (a file-echo list,\n"
     "       a file without an area line): nothing is written; or standard\n"
-    "       output that could not take the lines\n"
+    "       output or the --areafix file that could not take the lines\n"
     "  64   a command line that is not understood\n"
     "  any other: the board cannot be read; the code a run would end with\n";
 
@@ -51,6 +58,7 @@ struct Options {
   std::optional<std::string> format;
   std::optional<std::string> settingsFile;
   bool noBoard = false;
+  std::optional<std::string> areafixFile;
   std::vector<std::string> lists;
 };
 
@@ -67,6 +75,7 @@ std::optional<std::string> parseArguments(int argc, char** argv, Options& option
   app.add_option("--format", options.format)->check(CLI::IsMember({"na", "areas-bbs"}));
   CLI::Option* settings = app.add_option("--settings", options.settingsFile);
   CLI::Option* noBoard = addOnceFlag(app, "--no-board", options.noBoard);
+  app.add_option("--areafix", options.areafixFile);
   app.add_option("LIST", options.lists);
   standsAlone(settings, {noBoard});
   if (std::optional<std::string> error = parseCommandLine(app, args)) return error;
@@ -114,6 +123,16 @@ int main(int argc, char** argv) {
   }
   // The totals say "written" only of lines that were.
   if (finishOutput("quelmark-import", 0) != 0) return kOutputFailed;
+  if (options.areafixFile) {
+    std::vector<std::string> tags;
+    for (const ImportedArea& area : result.areas) tags.push_back(area.tag.str());
+    const std::string& file = *options.areafixFile;
+    if (int error = replaceFileContent(file, areafixText(tags), file + ".new"); error != 0) {
+      std::cerr << "quelmark-import: cannot write " << shownSafely(file) << ": "
+                << std::strerror(error) << "\n";
+      return kOutputFailed;
+    }
+  }
   std::cerr << result.totals;
   return 0;
 }

@@ -36,12 +36,6 @@ void writeAreafixFile(Run& run) {
   }
 }
 
-std::string areafixText(const std::vector<std::string>& tags) {
-  std::string text;
-  for (const std::string& tag : tags) text += "+" + tag + "\n";
-  return text;
-}
-
 bool ensureMessageDirectoryTree(const PathMap& paths, const Text& messagePath, BackupState* backup,
                                 std::uint32_t& parentsMade) {
   const std::string path = stripTrailingBackslash(messagePath).str();

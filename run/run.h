@@ -113,11 +113,6 @@ std::vector<TosserArea> planTosserAreas(Run& run);
 // Writes areafix.txt of the areas added so far (not in a dry run).
 void writeAreafixFile(Run& run);
 
-// The file of the run folder that asks the uplink's areafix for the new
-// areas: a "+TAG" line each.
-inline constexpr const char* kAreafixFileName = "areafix.txt";
-std::string areafixText(const std::vector<std::string>& tags);
-
 // Renegade's own files of a base, FILENAME.HDR, .DAT and .SCN (the file
 // name upper-cased), made empty in the board's message directory where no
 // file of that name exists in any case; gives the DOS names of those it
