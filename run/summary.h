@@ -17,13 +17,20 @@ struct RunSummary {
   std::uint32_t basesAdded = 0;
   bool stopped = false;    // it ended early (a stop or a break)
   std::string backupName;  // the backup it left; "" for none
+  // hpt and CrashMail: the areas areafix.txt asks the uplink for, the
+  // uplink for hpt's own areafix command, and the main file that the run
+  // gave the include of our areas file.
+  std::size_t areafixAreas = 0;
+  std::string hptUplink;
+  std::string includedInto;
 };
 
 // Taken once the backup has ended.
 RunSummary summaryOf(const Run& run);
 
 // "4 bases added; backup NAME; quelmark --restore undoes it", or "" for a
-// run that changed nothing. Without a line end; safe to show.
+// run that changed nothing; with hpt or CrashMail what asks the uplink for
+// the new areas. Without a line end; safe to show.
 std::string summaryLine(const RunSummary& summary);
 
 }  // namespace quelmark
