@@ -265,9 +265,11 @@ void readBoardReadOnly(BoardReading& reading, const Text& settingsName) {
         reading.board, *bbs, *gecho,
         [&](std::uint64_t, const Text& name) { reading.fileNames.push_back(name); },
         [&](std::uint64_t, const Text& name) { reading.tags.insert(upperCase(name).str()); },
-        [&](std::uint64_t, const Text& path) {
-          reading.messagePaths.insert(upperCase(path).str());
-        });
+        // Only a board without a tosser needs them to know its areas.
+        reading.board.tosserKind != TosserKind::none
+            ? NameVisit{}
+            : [&](std::uint64_t,
+                  const Text& path) { reading.messagePaths.insert(upperCase(path).str()); });
     closeBoardFiles(reading.board.bbsKind, reading.board.tosserKind, *bbs, *gecho);
   } catch (const Stop& stop) {
     reading.stop = stop;

@@ -122,8 +122,8 @@ struct BoardReading {
   Board board;
   std::vector<Text> fileNames;  // of the BBS file, in file order
   std::set<std::string> tags;   // upper-cased
-  // Of the BBS file, upper-cased: on a board without a tosser, the areas
-  // the importer gave before are known by them.
+  // Of the BBS file, upper-cased, on a board without a tosser only: there
+  // the areas the importer gave before are known by them.
   std::set<std::string> messagePaths;
   std::optional<Stop> stop;  // where the board could not be read as a run reads it
 };
