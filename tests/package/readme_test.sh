@@ -14,7 +14,7 @@ fail() {
 # The sections a reader relies on, in this order; others may stand between.
 expected=("Quick start: joining a network" "What it does" "Before a run" "A run folder"
   "base.lst" "quelmark.ini" "DOS paths and file names" "The screen" "Exit codes"
-  "Command line" "A dry run" "Backups" "Joining a network"
+  "Command line" "A dry run" "Backups" "Linux tossers" "Joining a network"
   "Looking at the files: quelmark-list" "Install" "Licence")
 mapfile -t headings < <(grep -E '^## ' "$readme" | sed 's/^## //')
 next=0
