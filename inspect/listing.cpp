@@ -179,7 +179,9 @@ int listRenegadeConfig(std::ostream& out, std::ostream& err, const DataFile& fil
       << counted(config.bytes.size(), "byte") << ": the layout of " << renegadeLayoutName(*layout)
       << ", MBASES.DAT in records of " << messageBaseRecordSize(*layout) << " bytes\n"
       << "data directory " << quoted(config.dataDirectory()) << '\n'
-      << "default echomail path " << quoted(config.messageRoot()) << '\n';
+      << "default echomail path " << quoted(config.messageRoot()) << '\n'
+      << "message directory " << quoted(config.messageDirectory()) << '\n'
+      << "default origin line " << quoted(config.defaultOrigin()) << '\n';
   for (std::size_t k = 0; k < RenegadeConfig::kAddressCount; ++k) {
     NodeAddress address = config.address(k);
     if (address != NodeAddress{}) out << "aka " << k + 1 << ": " << addressText(address) << '\n';

@@ -213,13 +213,13 @@ TEST(ListingTest, RenegadeConfigurationsOfEachLayout) {
   struct Case {
     std::size_t size;
     const char* layout;
-    std::size_t data, table, root;  // offsets of the layout
+    std::size_t data, table, root, messages, origin;  // offsets of the layout
     std::size_t bases;
   } cases[] = {
-      {9471, "the older builds", 0, 6448, 6616, 272},
-      {2 * 9473, "the Y2K builds", 0, 6450, 6618, 272},
-      {11392, "releases 1.19 to 1.40", 275, 3024, 726, 413},
-      {11473, "releases 1.19 to 1.40", 275, 3024, 726, 413},
+      {9471, "the older builds", 0, 6448, 6616, 164, 6387, 272},
+      {2 * 9473, "the Y2K builds", 0, 6450, 6618, 164, 6389, 272},
+      {11392, "releases 1.19 to 1.40", 275, 3024, 726, 398, 224, 413},
+      {11473, "releases 1.19 to 1.40", 275, 3024, 726, 398, 224, 413},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size);
@@ -227,6 +227,10 @@ TEST(ListingTest, RenegadeConfigurationsOfEachLayout) {
     std::string config(c.size, '\0');
     config.replace(c.data, 9, "\x08RG\\DATA\\");
     config.replace(c.root, 6, "\x05MSGS\\");
+    config.replace(c.messages, 9, "\x08RG\\MSGBS");
+    config.replace(c.origin, 6,
+                   "\x05"
+                   "Board");
     config.replace(c.table, 8, std::string("\x02\x00\xFA\x00\x01\x00\x00\x00", 8));
     config.replace(c.table + 20 * 8, 8, std::string("\x01\x00\x02\x00\x03\x00\x04\x00", 8));
     folder.write("RENEGADE.DAT", config);
@@ -239,6 +243,8 @@ TEST(ListingTest, RenegadeConfigurationsOfEachLayout) {
                                " bytes\n"
                                "data directory \"RG\\DATA\\\"\n"
                                "default echomail path \"MSGS\\\"\n"
+                               "message directory \"RG\\MSGBS\"\n"
+                               "default origin line \"Board\"\n"
                                "aka 1: 2:250/1\n"
                                "aka 21: 1:2/3.4\n");
   }
