@@ -38,7 +38,6 @@ Settings settingsFor(const FixtureFolder& folder, BbsKind kind, const Text& bbsP
   settings.run.bbsKind = kind;
   settings.run.bbsPath = bbsPath;
   settings.run.echomailPath = "C:\\FROM\\THE\\SETTINGS\\";
-  settings.run.insertPosition = kInsertAtEnd;
   return settings;
 }
 

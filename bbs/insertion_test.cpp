@@ -48,8 +48,9 @@ struct Board {
   Settings settings;
   BbsState bbs;
   std::vector<Record> model;
+  std::int32_t position;  // the run's, from INSERTBEFORE
 
-  Board(const Kind& kind, std::size_t count, std::int32_t insertBefore) {
+  Board(const Kind& kind, std::size_t count, std::int32_t insertBefore) : position(insertBefore) {
     model = numberedRecords(count, kind.recordSize);
     folder.write(kind.file, join(model));
     IniquityConfig iniquity;
@@ -59,7 +60,6 @@ struct Board {
     settings.paths = folder.paths();
     settings.run.bbsKind = kind.kind;
     settings.run.bbsPath = "IQ\\";
-    settings.run.insertPosition = insertBefore;
     bbs.renegadeDataDirectory = "DATA\\";
     bbs.renegadeConfig = RenegadeConfig(kind.layout);
     openBbsFiles(bbs, settings);
@@ -76,7 +76,6 @@ struct Board {
                          : bbs.renegadeConfig.layout == RenegadeLayout::later
                              ? testing::bytesOf(bbs.renegadeLaterTemplate)
                              : testing::bytesOf(bbs.renegadeTemplate);
-    std::int32_t& position = settings.run.insertPosition;
     insertBbsRecord(bbs, kind, position);
     modelInsert(model, bytes, position);
     if (position != kInsertAtEnd) ++position;
@@ -112,7 +111,7 @@ TEST(InsertionTest, EveryPositionGivesTheOneRecordAlgorithmsBytes) {
           largest = std::max<unsigned>(largest, getU16(old, kind.qwkNumberAt));
       }
       Board board(kind, c.count, c.insertBefore);
-      if (c.endAfterOpen) board.settings.run.insertPosition = kInsertAtEnd;
+      if (c.endAfterOpen) board.position = kInsertAtEnd;
       for (int n = 0; n < c.bases; ++n) board.addBase(n);
       EXPECT_EQ(board.folder.readBytes(kind.file), join(board.model));
       // The new bases are in list order from their first place on.
@@ -135,7 +134,6 @@ TEST(InsertionTest, APositionBelowOneStopsWith10BeforeAnythingIsWritten) {
     for (std::int32_t position : {0, -2, -32768}) {
       SCOPED_TRACE(std::string(kind.file) + " " + std::to_string(position));
       Board board(kind, 5, position);
-      EXPECT_EQ(board.settings.run.insertPosition, position);  // not resolved at the open
       Stop stop = stopOf([&] { board.addBase(0); });
       EXPECT_EQ(stop.code, 10);
       EXPECT_EQ(stop.message, "Invalid insert position");

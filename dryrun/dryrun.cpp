@@ -1,7 +1,6 @@
 #include "dryrun/dryrun.h"
 
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -194,42 +193,36 @@ void warnAboutPositionsBeyondTheEnd(Run& run, Warnings& warnings) {
   }
 }
 
-// Calls `visit` with every KEY=VALUE line of quelmark.ini and every
-// override line of base.lst, as the run reads them, with the file's name
-// and the line's number.
-void forEachSettingLine(
-    const Run& run,
-    const std::function<void(const char* file, std::size_t line, const KeyValue& pair)>& visit) {
-  for (const char* name : {"quelmark.ini", "base.lst"}) {
-    const bool list = name == std::string_view("base.lst");
-    TextFile file;
-    if (file.open(run.settings.paths, name) != 0) continue;
-    Text line;
-    for (std::size_t number = 1; file.readLine(line); ++number) {
-      if (!list && !line.empty() && line[0] != ';') visit(name, number, splitKeyValue(line));
-      if (list && classifyLine(line) == LineKind::override) {
-        visit(name, number, splitKeyValue(line.from(1)));
-      }
-    }
-  }
+// Every INSERTBEFORE line of quelmark.ini and of base.lst's override lines,
+// as the run's reading noted them. A run that stopped before it counted the
+// list never read it: the list is counted here, once, as the run counts it.
+std::vector<InsertBeforeLine> insertBeforeLines(const Run& run) {
+  std::vector<InsertBeforeLine> lines = run.settings.insertBeforeLines;
+  if (run.baseListCounted) return lines;
+  Settings counted;
+  TextFile list;
+  if (list.open(run.settings.paths, kBaseListName) != 0) return lines;
+  countBaseLines(list, counted);
+  lines.insert(lines.end(), counted.insertBeforeLines.begin(), counted.insertBeforeLines.end());
+  return lines;
 }
 
 // INSERTBEFORE numbers that 16 bits do not hold: the run reads their low
 // 16 bits as a signed number. Without a BBS file the position is not used.
 void warnAboutWideInsertPositions(Run& run, Warnings& warnings) {
   if (run.settings.run.bbsKind == BbsKind::none) return;
-  forEachSettingLine(run, [&](const char* file, std::size_t line, const KeyValue& pair) {
-    if (upperCase(pair.key) != "INSERTBEFORE" || upperCase(pair.value) == "END") return;
-    std::optional<std::int32_t> written = parseWholeNumber(pair.value);
-    const std::int16_t read = static_cast<std::int16_t>(textToInt(pair.value));
-    if (!written || *written == read) return;
-    std::string what = std::string(file) + " line " + std::to_string(line) +
-                       ": INSERTBEFORE=" + shownSafely(pair.value.view()) +
+  for (const InsertBeforeLine& given : insertBeforeLines(run)) {
+    if (upperCase(given.value) == "END") continue;
+    std::optional<std::int32_t> written = parseWholeNumber(given.value);
+    const std::int32_t read = insertPositionOf(given.value);
+    if (!written || *written == read) continue;
+    std::string what = given.file + " line " + std::to_string(given.line) +
+                       ": INSERTBEFORE=" + shownSafely(given.value.view()) +
                        " is read by its low 16 bits as " + std::to_string(read);
     warnings.push_back(
         what + (read < 1 ? ", below 1: the run stops there with error 10"
                          : ": the next base goes in before record " + std::to_string(read)));
-  });
+  }
 }
 
 // What a run would make of the board's own files, and what keeps it from

@@ -9,16 +9,16 @@ namespace quelmark {
 std::vector<TosserArea> planTosserAreas(Run& run) {
   Settings settings = run.settings;
   settings.overrideActive = false;
+  Placement placement = run.placement;
   std::vector<TosserArea> areas;
-  Text line;
   run.baseList.rewind();
-  while (run.baseList.readLine(line)) {
+  for (Text line; run.baseList.readLine(line);) {
     LineKind kind = classifyLine(line);
-    if (kind == LineKind::override) applyOverrideLine(settings, line);
+    if (kind == LineKind::override) takeOverrideLine(settings, placement, line);
     if (kind != LineKind::base) continue;
     BaseSettings base = settingsForNextBase(settings);
     BaseLine fields = splitBaseLine(line);
-    Text messagePath = buildMessagePath(settings.run.echomailPath, fields.fileName);
+    Text messagePath = buildMessagePath(placement.echomailPath, fields.fileName);
     areas.push_back(tosserAreaOf(run.board.bbsKind, run.bbs, settings, base, fields, messagePath));
   }
   run.baseList.rewind();

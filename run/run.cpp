@@ -10,27 +10,28 @@ namespace quelmark {
 void runBaseList(Run& run) {
   Settings& settings = run.settings;
   run.screen.clearScreen();
-  settings.run.insertPosition = kInsertAtEnd;
   showTitleScreen(run.screen);
   run.wait(kStepPause);
 
   readSettingsFile(settings);
   run.wait(kStepPause);
   run.board = boardOf(settings);
-  if (readBbsConfiguration(run.board, run.bbs, settings)) {
-    settings.run.echomailPath = run.board.echomailPath;  // an override line may change it
-    run.wait(kStepPause);
-  }
+  if (readBbsConfiguration(run.board, run.bbs, settings)) run.wait(kStepPause);
+  // Where the bases go, as the board resolves the settings: an override
+  // line may change either for the bases after it.
+  run.placement.echomailPath = run.board.echomailPath;
 
-  if (run.baseList.open(settings.paths, "base.lst") != 0) fatalReadError("BASE.LST");
+  if (run.baseList.open(settings.paths, kBaseListName) != 0) fatalReadError("BASE.LST");
   run.wait(kStepPause);
 
-  run.baseTotal = countBaseLines(run.baseList);
+  run.baseTotal = countBaseLines(run.baseList, settings);
+  run.baseListCounted = true;
   run.baseList.rewind();
   run.wait(kStepPause);
 
   openBoardFiles(run.board, run.bbs, run.gecho, settings);
-  settings.run.insertPosition = firstInsertPosition(run.board, settings.run.insertPosition);
+  const std::int32_t asked = insertPositionOf(settings.run.insertBefore);
+  run.placement.insertPosition = firstInsertPosition(run.board, asked);
   if (isLinuxTosser(run.board.tosserKind)) {
     checkTosserAreas(run.board.linuxTossers, run.board.tosserKind, planTosserAreas(run));
   }
@@ -41,15 +42,14 @@ void runBaseList(Run& run) {
   run.basesDone = 0;
   settings.overrideActive = false;
   run.insertionRuns = planInsertions(run);
-  Text line;
   try {
-    while (run.baseList.readLine(line)) {
+    for (Text line; run.baseList.readLine(line);) {
       switch (classifyLine(line)) {
         case LineKind::empty:
         case LineKind::comment:
           break;
         case LineKind::override:
-          applyOverrideLine(settings, line);
+          takeOverrideLine(settings, run.placement, line);
           break;
         case LineKind::base:
           processBaseLine(run, line);
@@ -75,8 +75,8 @@ void runBaseList(Run& run) {
 void processBaseLine(Run& run, const Text& line) {
   Settings& settings = run.settings;
   RunSettings& choices = settings.run;
+  const Placement& placement = run.placement;
   BbsState& bbs = run.bbs;
-
   BaseSettings base = settingsForNextBase(settings);
   const RenegadeDefaults board = renegadeDefaults(bbs);
   fillRenegadeTemplate(bbs.renegadeTemplate, base, board);
@@ -85,7 +85,7 @@ void processBaseLine(Run& run, const Text& line) {
   fillGechoTemplate(run.gecho.areaTemplate, base);
 
   BaseLine fields = splitBaseLine(line);
-  Text messagePath = buildMessagePath(choices.echomailPath, fields.fileName);
+  Text messagePath = buildMessagePath(placement.echomailPath, fields.fileName);
   buildRenegadeRecord(bbs, choices.bbsKind, fields.description, fields.fileName, messagePath);
   fillGechoBase(run.gecho.areaTemplate, fields.tag, fields.description, messagePath,
                 choices.groupLetter);
@@ -101,11 +101,11 @@ void processBaseLine(Run& run, const Text& line) {
   BaseOutcome& outcome = run.outcomes != nullptr ? run.outcomes->emplace_back() : unrecorded;
   outcome.fields = fields;
   outcome.messagePath = messagePath;
-  outcome.messagePathLength = addTrailingBackslash(choices.echomailPath + fields.fileName).size();
+  outcome.messagePathLength = addTrailingBackslash(placement.echomailPath + fields.fileName).size();
   outcome.settings = base;
   outcome.bbsKind = choices.bbsKind;
   outcome.tosserKind = choices.tosserKind;
-  outcome.insertPosition = choices.insertPosition;
+  outcome.insertPosition = placement.insertPosition;
   if (choices.bbsKind == BbsKind::renegade) {
     outcome.qwkConference = templateQwkNumber(bbs);
     const bool later = bbs.renegadeConfig.layout == RenegadeLayout::later;
@@ -116,7 +116,7 @@ void processBaseLine(Run& run, const Text& line) {
   noteBaseInHand(run.backup, run.basesDone + 1, fields.tag.view());
   const std::uint32_t batch =
       run.basesDone < run.insertionRuns.size() ? run.insertionRuns[run.basesDone] : 1;
-  outcome.bbsRecord = insertBbsRecord(bbs, choices.bbsKind, choices.insertPosition, batch);
+  outcome.bbsRecord = insertBbsRecord(bbs, choices.bbsKind, placement.insertPosition, batch);
   run.wait(kBasePause);
 
   // The tosser's area and its index entry, where the run has a tosser; the
@@ -135,8 +135,7 @@ void processBaseLine(Run& run, const Text& line) {
     writeAreafixFile(run);
   }
 
-  // END met in an override line stays END: it is resolved at each insertion.
-  if (choices.insertPosition != kInsertAtEnd) ++choices.insertPosition;
+  advance(run.placement);
   run.wait(kBasePause);
 
   if (!outcome.directoryDone) {
@@ -165,6 +164,7 @@ std::vector<std::uint32_t> planInsertions(Run& run) {
   Settings planned;
   planned.run = run.settings.run;
   planned.defaults = run.settings.defaults;
+  Placement placement = run.placement;
   std::vector<std::optional<std::int32_t>> positions;
   Text line;
   while (run.baseList.readLine(line)) {
@@ -173,13 +173,13 @@ std::vector<std::uint32_t> planInsertions(Run& run) {
       case LineKind::comment:
         break;
       case LineKind::override:
-        applyOverrideLine(planned, line);
+        takeOverrideLine(planned, placement, line);
         break;
       case LineKind::base: {
         settingsForNextBase(planned);
-        std::int32_t& position = planned.run.insertPosition;
-        positions.push_back(planned.run.bbsKind == opened ? std::optional(position) : std::nullopt);
-        if (position != kInsertAtEnd) ++position;
+        positions.push_back(planned.run.bbsKind == opened ? std::optional(placement.insertPosition)
+                                                          : std::nullopt);
+        advance(placement);
         break;
       }
     }
@@ -226,6 +226,19 @@ std::vector<Text> ensureMessageFiles(const PathMap& paths, const Text& messageDi
     made.push_back(name);
   }
   return made;
+}
+
+void takeOverrideLine(Settings& settings, Placement& placement, const Text& line) {
+  const std::string_view key = applyOverrideLine(settings, line);
+  if (key == kInsertBeforeKey) {
+    placement.insertPosition = insertPositionOf(settings.run.insertBefore);
+  } else if (key == kEchomailPathKey) {
+    placement.echomailPath = settings.run.echomailPath;
+  }
+}
+
+void advance(Placement& placement) {
+  if (placement.insertPosition != kInsertAtEnd) ++placement.insertPosition;
 }
 
 }  // namespace quelmark

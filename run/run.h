@@ -56,6 +56,23 @@ struct BaseOutcome {
   std::uint8_t recordAka = 0;
 };
 
+// Where the next base goes: the run's own values, which the board resolves
+// and the list moves on; the settings keep what the lines gave.
+struct Placement {
+  // In the BBS file, counted from 1: END resolved once at the open, one on
+  // per base, and anew from each INSERTBEFORE line.
+  std::int32_t insertPosition = kInsertAtEnd;
+  // Where message directories go: the board's, then each ECHOMAILPATH line's.
+  Text echomailPath;
+};
+
+// An override line for the next base; where it gives INSERTBEFORE or
+// ECHOMAILPATH, `placement` takes the new value from there on.
+void takeOverrideLine(Settings& settings, Placement& placement, const Text& line);
+// After each base: one record on. END met in an override line stays END:
+// it is resolved at each insertion.
+void advance(Placement& placement);
+
 struct Run {
   Screen screen;
   Settings settings;
@@ -65,6 +82,9 @@ struct Run {
   StopState stop;
   BackupState backup;
   TextFile baseList;
+  // The list was read through once: its INSERTBEFORE lines are noted.
+  bool baseListCounted = false;
+  Placement placement;
   std::uint32_t baseTotal = 0;
   std::uint32_t basesDone = 0;
   // The tags of hpt's or CrashMail's areas written, for the uplink's areafix.

@@ -38,11 +38,21 @@ BaseLine splitBaseLine(const Text& text) {
   return base;
 }
 
-std::uint32_t countBaseLines(TextFile& list) {
+std::uint32_t countBaseLines(TextFile& list, Settings& settings) {
   std::uint32_t count = 0;
   Text line;
-  while (list.readLine(line)) {
-    if (classifyLine(line) == LineKind::base) ++count;
+  for (std::size_t number = 1; list.readLine(line); ++number) {
+    switch (classifyLine(line)) {
+      case LineKind::empty:
+      case LineKind::comment:
+        break;
+      case LineKind::override:
+        noteInsertBefore(settings, kBaseListName, number, overridePair(line));
+        break;
+      case LineKind::base:
+        ++count;
+        break;
+    }
   }
   return count;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/files.h"
+#include "settings/settings.h"
 #include "text/text.h"
 
 namespace quelmark {
@@ -25,8 +26,13 @@ struct BaseLine {
 // next field.
 BaseLine splitBaseLine(const Text& line);
 
-// Counts the base lines from the list's current position to its end.
-std::uint32_t countBaseLines(TextFile& list);
+// The list's name in the run folder.
+inline constexpr const char* kBaseListName = "base.lst";
+
+// Counts the base lines of the list opened at its start, and notes the
+// INSERTBEFORE lines among its override lines in `settings`: the one pass
+// that reads every line, wherever the run stops later.
+std::uint32_t countBaseLines(TextFile& list, Settings& settings);
 
 }  // namespace quelmark
 

@@ -1,6 +1,7 @@
 // Fuzzes the base list: any bytes are read as DOS text lines, each line is
 // sorted and split, a split base line joins back to the line it came from
-// (the tag upper-cased), and override lines change the next base alone.
+// (the tag upper-cased), override lines change the next base alone, and
+// the count notes every INSERTBEFORE they give.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -20,9 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   paths.currentDir = testing::fuzzFolder();
   TextFile list;
   if (list.open(paths, "BASE.LST") != 0) std::abort();
-  std::uint32_t counted = countBaseLines(list);
+  Settings counting;
+  std::uint32_t counted = countBaseLines(list, counting);
   list.rewind();
   std::uint32_t seen = 0;
+  std::size_t insertBefores = 0;
   Settings settings;
   settings.defaults.acs = "defaults";
   const BaseSettings defaults = settings.defaults;
@@ -30,7 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   while (list.readLine(line)) {
     if (line.size() > Text::kMaxLength) std::abort();
     LineKind kind = classifyLine(line);
-    if (kind == LineKind::override) applyOverrideLine(settings, line);
+    if (kind == LineKind::override && applyOverrideLine(settings, line) == kInsertBeforeKey) {
+      ++insertBefores;
+    }
     if (kind != LineKind::base) continue;
     ++seen;
     settingsForNextBase(settings);
@@ -46,6 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::abort();
     }
   }
-  if (seen != counted) std::abort();
+  if (seen != counted || insertBefores != counting.insertBeforeLines.size()) std::abort();
   return 0;
 }

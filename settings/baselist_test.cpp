@@ -51,7 +51,30 @@ TEST(BaseLineTest, CountsBaseLinesOverTheWholeList) {
                "E e after the end\r\n");
   TextFile list;
   ASSERT_EQ(list.open(folder.paths(), "base.lst"), 0);
-  EXPECT_EQ(countBaseLines(list), 4u);
+  Settings settings;
+  EXPECT_EQ(countBaseLines(list, settings), 4u);
+  EXPECT_TRUE(settings.insertBeforeLines.empty());
+}
+
+// The count is the one pass over every line: the dry run's warnings take
+// the list's INSERTBEFORE lines from it, whatever the run did after it.
+TEST(BaseLineTest, TheCountNotesEachInsertBeforeOfAnOverrideLine) {
+  testing::FixtureFolder folder;
+  folder.write("base.lst",
+               ":INSERTBEFORE=70000\r\nA a one\r\n;:INSERTBEFORE=3\r\n:insertbefore= end\r\n"
+               "INSERTBEFORE=4 x y\r\n:INSERTBEFOREX=5\r\n: INSERTBEFORE=6\r\n:INSERTBEFORE\r\n"
+               ":INSERTBEFORE=7\x1a:INSERTBEFORE=8\r\n");
+  TextFile list;
+  ASSERT_EQ(list.open(folder.paths(), "base.lst"), 0);
+  Settings settings;
+  settings.insertBeforeLines.push_back({"quelmark.ini", 2, "9"});
+  EXPECT_EQ(countBaseLines(list, settings), 2u);
+  std::string noted;
+  for (const InsertBeforeLine& l : settings.insertBeforeLines) {
+    noted += l.file + ":" + std::to_string(l.line) + "=" + l.value.str() + "|";
+  }
+  EXPECT_EQ(noted, "quelmark.ini:2=9|base.lst:1=70000|base.lst:4= end|base.lst:8=|base.lst:9=7|");
+  EXPECT_EQ(settings.run.insertBefore, "END");  // noted, not applied
 }
 
 }  // namespace

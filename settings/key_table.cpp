@@ -60,11 +60,7 @@ std::optional<std::size_t> wordIndex(const Text& value,
 }
 
 void applyInsertBefore(Settings& settings, BaseSettings&, const Text& value) {
-  if (upperCase(value) == "END") {
-    settings.run.insertPosition = kInsertAtEnd;
-  } else {
-    settings.run.insertPosition = static_cast<std::int16_t>(textToInt(value));
-  }
+  settings.run.insertBefore = value;
 }
 
 void applyBbsPath(Settings& settings, BaseSettings&, const Text& value) {
@@ -121,7 +117,7 @@ void applyEchomailPath(Settings& settings, BaseSettings&, const Text& value) {
 }
 
 constexpr std::array<Key, 39> kKeys = {{
-    {"INSERTBEFORE", applyInsertBefore, kRunWide},
+    {kInsertBeforeKey, applyInsertBefore, kRunWide},
     {"BBSPATH", applyBbsPath, kRunWide},
     {"TOSSERPATH", applyTosserPath, kRunWide},
     {"REALNAME", applyOption<option::kRealName>},
@@ -155,7 +151,7 @@ constexpr std::array<Key, 39> kKeys = {{
     {"GROUP", applyGroup, kRunWide},
     {"BBSSOFTWARE", applyBbsSoftware, kRunWide},
     {"TOSSER", applyTosser, kRunWide},
-    {"ECHOMAILPATH", applyEchomailPath, kRunWide},
+    {kEchomailPathKey, applyEchomailPath, kRunWide},
     {"SPONSOR", applyText<&BaseSettings::sponsor, &BaseSettings::sponsorLength, 36>},
     {"TOSSERCONFIG", applyRunText<&RunSettings::tosserConfig>, kRunWide},
     {"TOSSERAREAS", applyRunText<&RunSettings::tosserAreas>, kRunWide},
@@ -186,16 +182,29 @@ bool isDriveKey(const Text& key) {
          name.back() <= 'Z';
 }
 
-void applySetting(Settings& settings, BaseSettings& target, const Text& key, const Text& value) {
+std::string_view applySetting(Settings& settings, BaseSettings& target, const Text& key,
+                              const Text& value) {
   Text name = upperCase(key);
   for (std::size_t i = 0; i < kKeys.size(); ++i) {
     if (name == kKeys[i].name) {
       kKeys[i].apply(settings, target, value);
       if (!kKeys[i].runWide) target.givenKeys |= std::uint64_t{1} << i;
-      return;
+      return kKeys[i].name;
     }
   }
   applyDrive(settings, name, value);
+  return {};
+}
+
+std::int32_t insertPositionOf(const Text& insertBefore) {
+  if (upperCase(insertBefore) == "END") return kInsertAtEnd;
+  return static_cast<std::int16_t>(textToInt(insertBefore));
+}
+
+void noteInsertBefore(Settings& settings, std::string_view file, std::size_t line,
+                      const KeyValue& pair) {
+  if (upperCase(pair.key) != kInsertBeforeKey) return;
+  settings.insertBeforeLines.push_back({std::string(file), line, pair.value});
 }
 
 bool wasGiven(const BaseSettings& base, std::string_view key) {

@@ -82,18 +82,27 @@ TEST(ApplySettingTest, Numbers) {
   });
 }
 
+// The settings keep the value as written; the position is its low 16 bits.
 TEST(ApplySettingTest, InsertPosition) {
-  check({
-      {{{"INSERTBEFORE", "end"}}, [](Settings& s) { s.run.insertPosition = kInsertAtEnd; }},
-      {{{"INSERTBEFORE", "End"}}, [](Settings& s) { s.run.insertPosition = kInsertAtEnd; }},
-      {{{"INSERTBEFORE", "END"}, {"INSERTBEFORE", "5"}},
-       [](Settings& s) { s.run.insertPosition = 5; }},
-      {{{"INSERTBEFORE", "65537"}}, [](Settings& s) { s.run.insertPosition = 1; }},
-      {{{"INSERTBEFORE", "32768"}}, [](Settings& s) { s.run.insertPosition = -32768; }},
-      {{{"INSERTBEFORE", "65535"}}, [](Settings& s) { s.run.insertPosition = -1; }},
-      {{{"INSERTBEFORE", "5"}, {"INSERTBEFORE", "END "}}, [](Settings&) {}},
-      {{{"INSERTBEFORE", "5"}, {"INSERTBEFORE", "last"}}, [](Settings&) {}},
-  });
+  struct {
+    std::vector<const char*> values;  // applied in order
+    std::int32_t position;
+  } cases[] = {
+      {{}, kInsertAtEnd},  {{"end"}, kInsertAtEnd}, {{"End"}, kInsertAtEnd},
+      {{"END", "5"}, 5},   {{"65537"}, 1},          {{"40000"}, -25536},
+      {{"32768"}, -32768}, {{"65535"}, -1},         {{"$FFFF0003"}, 3},
+      {{"5", "END "}, 0},  {{"5", "last"}, 0},      {{"5", "2147483648"}, 0},
+  };
+  for (const auto& c : cases) {
+    Settings settings;
+    for (const char* value : c.values) {
+      EXPECT_EQ(applySetting(settings, settings.defaults, "InsertBefore", value), "INSERTBEFORE");
+    }
+    const std::string last = c.values.empty() ? "END" : c.values.back();
+    EXPECT_EQ(settings.run.insertBefore, Text(last)) << last;
+    EXPECT_EQ(insertPositionOf(settings.run.insertBefore), c.position) << last;
+    EXPECT_EQ(settings.defaults, BaseSettings{}) << last;
+  }
 }
 
 TEST(ApplySettingTest, PathsGroupAndKinds) {
@@ -229,7 +238,7 @@ TEST(ApplySettingTest, RunWideKeysReachTheRunWhateverTheTarget) {
   applySetting(settings, other, "ACS", "s20");
   EXPECT_EQ(settings.run.groupLetter, 'N');
   EXPECT_EQ(settings.connections.entries.size(), 1u);
-  EXPECT_EQ(settings.run.insertPosition, 4);
+  EXPECT_EQ(settings.run.insertBefore, "4");
   EXPECT_EQ(settings.paths.drives[3], "/d");
   EXPECT_EQ(other.acs, "s20");
   EXPECT_EQ(settings.defaults, BaseSettings{});

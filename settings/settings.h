@@ -3,8 +3,11 @@
 #ifndef QUELMARK_SETTINGS_SETTINGS_H_
 #define QUELMARK_SETTINGS_SETTINGS_H_
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/paths.h"
 #include "settings/connections.h"
@@ -69,9 +72,9 @@ struct BaseSettings {
 inline constexpr std::int32_t kInsertAtEnd = -1;
 
 struct RunSettings {
-  // Counted from 1; kInsertAtEnd until resolved. Read as a signed 16-bit
-  // number, then counted on without 16-bit wraparound.
-  std::int32_t insertPosition = 0;
+  // INSERTBEFORE as the last line that gave it wrote it, END where none
+  // did; insertPositionOf gives the position it asks for.
+  Text insertBefore = "END";
   Text bbsPath;     // ends in a backslash once set
   Text tosserPath;  // ends in a backslash once set
   BbsKind bbsKind = BbsKind::none;
@@ -85,6 +88,13 @@ struct RunSettings {
   Text tosserAka;
 };
 
+// A line that gave INSERTBEFORE, where it stands.
+struct InsertBeforeLine {
+  std::string file;      // the settings file's name, or base.lst
+  std::size_t line = 0;  // from 1
+  Text value;            // as written
+};
+
 // Everything the keys reach, for one run.
 struct Settings {
   RunSettings run;
@@ -93,13 +103,27 @@ struct Settings {
   bool overrideActive = false;
   ConnectionList connections;
   PathMap paths;  // DRIVEA to DRIVEZ fill its drive table
+  // Every line that gave INSERTBEFORE, in file order: the settings file's
+  // as it is read, base.lst's override lines as the list is counted.
+  std::vector<InsertBeforeLine> insertBeforeLines;
 };
+
+// The position an INSERTBEFORE value asks for, counted from 1: kInsertAtEnd
+// for END in any case, otherwise the low 16 bits of its number, signed
+// (65537 is 1, 40000 is -25536, a value that is no number 0).
+std::int32_t insertPositionOf(const Text& insertBefore);
+
+// Two keys by the name the key table gives them.
+inline constexpr std::string_view kInsertBeforeKey = "INSERTBEFORE";
+inline constexpr std::string_view kEchomailPathKey = "ECHOMAILPATH";
 
 // Applies one key and value to `target` and, for the run-wide keys, to
 // `settings`. Unknown keys, unaccepted values and unreadable numbers are
 // passed over in silence. DRIVEA to DRIVEZ map a drive letter to the host
-// directory written; an empty value takes the drive away.
-void applySetting(Settings& settings, BaseSettings& target, const Text& key, const Text& value);
+// directory written; an empty value takes the drive away. Gives the key of
+// the table it applied ("" for none and for the drives).
+std::string_view applySetting(Settings& settings, BaseSettings& target, const Text& key,
+                              const Text& value);
 
 // Whether a line gave `key` (as the key table spells it, in capitals) for
 // the base whose settings these are.
@@ -111,9 +135,17 @@ struct KeyValue {
 };
 // Splits at the first '='; nothing is trimmed.
 KeyValue splitKeyValue(const Text& line);
+// The pair of a ':' line of base.lst.
+KeyValue overridePair(const Text& line);
+
+// Notes the line `line` of `file` in settings.insertBeforeLines where its
+// pair gives INSERTBEFORE.
+void noteInsertBefore(Settings& settings, std::string_view file, std::size_t line,
+                      const KeyValue& pair);
 
 // Empties the connections, reads quelmark.ini from the current directory
-// (or the settings file `name`) into `settings.defaults` and `settings.run`.
+// (or the settings file `name`) into `settings.defaults` and `settings.run`,
+// and notes its INSERTBEFORE lines.
 // A file that cannot be opened stops the run: code 7, "Error reading
 // QUELMARK.INI".
 void readSettingsFile(Settings& settings, const Text& name = "quelmark.ini");
@@ -123,8 +155,9 @@ bool isDriveKey(const Text& key);
 
 // A ':' line of base.lst: changes the settings of the next base only. The
 // drive letters are the run's set-up, not a base's: DRIVEA to DRIVEZ change
-// nothing here.
-void applyOverrideLine(Settings& settings, const Text& line);
+// nothing here. Gives the key it applied as the key table spells it ("" for
+// none), for the run's own values that some keys set anew.
+std::string_view applyOverrideLine(Settings& settings, const Text& line);
 // The settings of the next base line; drops the override copy.
 BaseSettings settingsForNextBase(Settings& settings);
 

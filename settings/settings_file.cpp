@@ -20,21 +20,25 @@ void readSettingsFile(Settings& settings, const Text& name) {
   settings.run.bbsKind = BbsKind::none;
   settings.run.tosserKind = TosserKind::none;
   Text line;
-  while (file.readLine(line)) {
+  for (std::size_t number = 1; file.readLine(line); ++number) {
     if (line.empty() || line[0] == ';') continue;
     KeyValue pair = splitKeyValue(line);
     applySetting(settings, settings.defaults, pair.key, pair.value);
+    noteInsertBefore(settings, name.view(), number, pair);
   }
   file.close();
 }
 
-void applyOverrideLine(Settings& settings, const Text& line) {
+KeyValue overridePair(const Text& line) { return splitKeyValue(line.from(1)); }
+
+std::string_view applyOverrideLine(Settings& settings, const Text& line) {
   if (!settings.overrideActive) {
     settings.overrideCopy = settings.defaults;
     settings.overrideActive = true;
   }
-  KeyValue pair = splitKeyValue(line.from(1));
-  if (!isDriveKey(pair.key)) applySetting(settings, settings.overrideCopy, pair.key, pair.value);
+  KeyValue pair = overridePair(line);
+  if (isDriveKey(pair.key)) return {};
+  return applySetting(settings, settings.overrideCopy, pair.key, pair.value);
 }
 
 BaseSettings settingsForNextBase(Settings& settings) {

@@ -22,7 +22,6 @@ Settings readFrom(const FixtureFolder& folder, const std::string& ini,
   folder.write(name, ini);
   Settings settings;
   settings.paths = folder.paths();
-  settings.run.insertPosition = kInsertAtEnd;
   readSettingsFile(settings);
   return settings;
 }
@@ -50,9 +49,7 @@ TEST(SplitKeyValueTest, SplitsAtTheFirstEqualsAndTrimsNothing) {
 
 TEST(ReadSettingsFileTest, AnEmptyFileLeavesEverythingAtItsStart) {
   FixtureFolder folder;
-  Settings expected;
-  expected.run.insertPosition = kInsertAtEnd;
-  EXPECT_EQ(describe(readFrom(folder, "")), describe(expected));
+  EXPECT_EQ(describe(readFrom(folder, "")), describe(Settings{}));
 }
 
 TEST(ReadSettingsFileTest, AppliesTheLinesInFileOrder) {
@@ -73,10 +70,32 @@ TEST(ReadSettingsFileTest, AppliesTheLinesInFileOrder) {
   EXPECT_EQ(settings.run.bbsKind, BbsKind::renegade);
   ASSERT_EQ(settings.connections.entries.size(), 2u);
   EXPECT_EQ(settings.connections.entries[1], (NodeAddress{2, 250, 2, 0}));
-  EXPECT_EQ(settings.run.insertPosition, 3);
+  EXPECT_EQ(settings.run.insertBefore, "3");
   EXPECT_EQ(settings.paths.drives[2], "dos/c");
   EXPECT_FALSE(settings.overrideActive);
   EXPECT_EQ(settings.overrideCopy, BaseSettings{});
+}
+
+// The whole value is kept, and each line that gave it with its number: the
+// dry run's warnings of wide values come from here, not from a second read.
+TEST(ReadSettingsFileTest, KeepsInsertBeforeAsWrittenAndNotesEachLine) {
+  FixtureFolder folder;
+  Settings settings = readFrom(folder,
+                               ";INSERTBEFORE=1\r\n"
+                               "insertbefore=70000\r\n"
+                               "\r\n"
+                               "INSERTBEFORE =2\r\n"
+                               "INSERTBEFORE=end\n"
+                               "InsertBefore=40000\r\n"
+                               "INSERTBEFORE=3\x1a\r\nINSERTBEFORE=4\r\n");
+  EXPECT_EQ(settings.run.insertBefore, "3");
+  std::string noted;
+  for (const InsertBeforeLine& line : settings.insertBeforeLines) {
+    noted += line.file + ":" + std::to_string(line.line) + "=" + line.value.str() + "|";
+  }
+  EXPECT_EQ(noted,
+            "quelmark.ini:2=70000|quelmark.ini:5=end|quelmark.ini:6=40000|quelmark.ini:7=3|");
+  EXPECT_EQ(insertPositionOf(settings.insertBeforeLines[2].value), -25536);
 }
 
 TEST(ReadSettingsFileTest, CommentsAndLinesThatMatchNothingChangeNothing) {
@@ -251,7 +270,7 @@ TEST(OverrideLineTest, DriveKeysChangeNothing) {
 
 TEST(OverrideLineTest, RunWideKeysCarryForward) {
   Settings settings;
-  settings.run.insertPosition = 2;
+  settings.run.insertBefore = "2";
   addConnection(settings.connections, "1:1/1");
   applyOverrideLine(settings, ":GROUP=Xyz");
   applyOverrideLine(settings, ":INSERTBEFORE=7");
@@ -261,7 +280,7 @@ TEST(OverrideLineTest, RunWideKeysCarryForward) {
   BaseSettings b = settingsForNextBase(settings);
   EXPECT_EQ(a, b);
   EXPECT_EQ(settings.run.groupLetter, 'X');
-  EXPECT_EQ(settings.run.insertPosition, 7);
+  EXPECT_EQ(settings.run.insertBefore, "7");
   EXPECT_EQ(settings.run.echomailPath, "D:\\MSGS\\");
   ASSERT_EQ(settings.connections.entries.size(), 2u);
   EXPECT_EQ(settings.connections.entries[1], (NodeAddress{2, 250, 1, 0}));

@@ -63,7 +63,7 @@ inline std::string describe(const BaseSettings& base) {
 inline std::string describe(const Settings& settings) {
   const RunSettings& run = settings.run;
   std::string out = describe(settings.defaults);
-  out += "insertPosition=" + std::to_string(run.insertPosition) + "\n";
+  out += "insertBefore=" + shown(run.insertBefore.view()) + "\n";
   out += "bbsPath=" + shown(run.bbsPath.view()) + "\n";
   out += "tosserPath=" + shown(run.tosserPath.view()) + "\n";
   out += "bbsKind=" + std::to_string(static_cast<int>(run.bbsKind)) + "\n";
