@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include <random>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -607,6 +609,77 @@ TEST(DryRunTest, WarnsWhereABoardWouldSuffer) {
   fs::path clean = fs::path(cleanFolder.path()) / "iniquity";
   auto report = runQuelmark(clean.string(), withArgs({"--dry-run"}));
   EXPECT_EQ(report.out.find("Warnings"), std::string::npos) << report.out;
+}
+
+// Every INSERTBEFORE that 16 bits do not hold is named by its file and
+// line, in quelmark.ini and in the list, wherever the run stops: before it
+// opens base.lst, at the BBS file, at a base of the list (the lines after
+// it too), or not at all.
+TEST(DryRunTest, WarnsOfEveryWideInsertBeforeWhereverTheRunStops) {
+  FixtureFolder folder;
+  makeExamples(folder);
+  auto lines = [](const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n');
+  };
+  auto wide = [](const std::string& where, const char* value, int read) {
+    return where + ": INSERTBEFORE=" + value + " is read by its low 16 bits as " +
+           std::to_string(read) +
+           (read < 1 ? ", below 1: the run stops there with error 10"
+                     : ": the next base goes in before record " + std::to_string(read));
+  };
+  const std::string list =
+      "A A one\r\n:INSERTBEFORE=40000\r\nB B two\r\n:insertbefore=70000\r\n:INSERTBEFORE=end\r\n"
+      ":INSERTBEFORE=-1\r\n:INSERTBEFORE=abc\r\n:INSERTBEFORE=$10002\r\nC C three\r\n";
+  // quelmark.ini's own lines come first; %N% is the number of its first
+  // line added here.
+  const std::vector<std::string> all = {
+      wide("quelmark.ini line %N%", "65537", 1), wide("quelmark.ini line %N%+1", "98304", -32768),
+      wide("base.lst line 2", "40000", -25536), wide("base.lst line 4", "70000", 4464),
+      wide("base.lst line 8", "$10002", 2)};
+  struct Case {
+    const char* label;
+    const char* board;
+    std::vector<std::string> warnings;
+    int exitCode;
+    const char* removed = nullptr;  // a file of the board taken away first
+  } cases[] = {
+      {"the run stops at base 2", "renegade", all, 10},
+      {"RENEGADE.DAT missing: the list is never opened", "renegade", all, 7, "RG/RENEGADE.DAT"},
+      {"MBASES.DAT missing: the list is counted, no base added", "renegade", all, 7,
+       "RG/DATA/MBASES.DAT"},
+      {"no list", "renegade", {all[0], all[1]}, 7, "base.lst"},
+      {"Iniquity", "iniquity", all, 10},
+      {"no BBS kind: the position is not used", "gecho", {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    FixtureFolder copy;
+    fs::copy(fs::path(folder.path()) / c.board, copy.path(), fs::copy_options::recursive);
+    const fs::path root = copy.path();
+    const auto first = lines(root / "quelmark.ini") + 1;
+    std::ofstream(root / "quelmark.ini", std::ios::binary | std::ios::app)
+        << "INSERTBEFORE=65537\r\nINSERTBEFORE=98304\r\nINSERTBEFORE=2\r\n";
+    writeList(root, list);
+    if (c.removed != nullptr) fs::remove(root / c.removed);
+    auto report = runQuelmark(root.string(), withArgs({"--dry-run"}));
+    EXPECT_EQ(report.exitCode, c.exitCode) << report.out;
+    std::vector<std::string> warned;
+    std::istringstream out(report.out);
+    for (std::string line; std::getline(out, line);) {
+      if (line.find("is read by its low 16 bits") != std::string::npos) warned.push_back(line);
+    }
+    std::vector<std::string> expected;
+    for (std::string warning : c.warnings) {
+      if (std::size_t at = warning.find("%N%+1"); at != std::string::npos) {
+        warning.replace(at, 5, std::to_string(first + 1));
+      } else if (std::size_t at = warning.find("%N%"); at != std::string::npos) {
+        warning.replace(at, 3, std::to_string(first));
+      }
+      expected.push_back("  " + warning);
+    }
+    EXPECT_EQ(warned, expected) << report.out;
+  }
 }
 
 TEST(DryRunTest, ShowsFileBytesAsGlyphs) {
