@@ -17,8 +17,8 @@ void runBaseList(Run& run) {
   run.wait(kStepPause);
   run.board = boardOf(settings);
   if (readBbsConfiguration(run.board, run.bbs, settings)) run.wait(kStepPause);
-  // Where the bases go, as the board resolves the settings: an override
-  // line may change either for the bases after it.
+  // The board's folder for the message directories (Renegade's message
+  // root); an ECHOMAILPATH override line changes it for the bases after it.
   run.placement.echomailPath = run.board.echomailPath;
 
   if (run.baseList.open(settings.paths, kBaseListName) != 0) fatalReadError("BASE.LST");
