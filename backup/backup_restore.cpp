@@ -1,11 +1,13 @@
 // quelmark --list-backups and --restore. A restore first reads and checks
 // everything it needs (the manifests against the board this folder's
-// settings name now, every copy against its hash, every board file against
-// what the runs left), takes the board's locks, notes itself in
-// backups/restoring, then writes each file anew beside the old one and
-// renames it over only when all of them are ready; a file that cannot be
-// replaced with its owner kept (a shared board) is written back in place.
-// A restore that is cut off anywhere is finished by the next --restore.
+// settings name now, the copies), takes the board's locks and notes itself
+// in backups/restoring; then it makes each file ready anew beside the old
+// one, checking the copy's hash as it writes, while another thread hashes
+// the board files as they are now against what the runs left. Only when
+// every file is ready and nothing stands against it does it rename them
+// over the old ones; a file that cannot be replaced with its owner kept (a
+// shared board) is written back in place. A restore that is cut off
+// anywhere is finished by the next --restore.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <thread>
 
 #include "backup/backup.h"
 #include "text/glyphs.h"
@@ -185,15 +188,25 @@ std::string checkAgainstBoard(const Loaded& backup, const BoardNow& board,
   return "";
 }
 
-std::string encodeRestoring(const std::vector<Loaded>& range) {
+// The note of a restore under way: the backups it puts back, and whether
+// it has begun to put them back ("putting back") or is still making its
+// new files ready ("preparing", when a cut leaves nothing to finish but
+// those files to take away).
+std::string encodeRestoring(const std::vector<Loaded>& range, bool puttingBack) {
   std::string text = std::string(kRestoringFirstLine) + "\n";
+  text += puttingBack ? "putting back\n" : "preparing\n";
   for (const Loaded& backup : range) text += "backup " + backup.name + "\n";
   return text + "end\n";
 }
 
-// The backups an interrupted restore was putting back, newest first;
-// nothing for a note that was never finished (the restore had not begun).
-std::optional<std::vector<std::string>> readRestoring(int backups) {
+struct Restoring {
+  bool puttingBack = false;
+  std::vector<std::string> names;  // newest first
+};
+
+// The note an interrupted restore left; nothing for one that was never
+// written whole or cannot be trusted.
+std::optional<Restoring> readRestoring(int backups) {
   int fd = ::openat(backups, kRestoring, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   std::string text;
@@ -209,17 +222,22 @@ std::optional<std::vector<std::string>> readRestoring(int backups) {
       !text.ends_with("\nend\n")) {
     return std::nullopt;
   }
-  std::vector<std::string> names;
+  Restoring restoring;
   std::size_t at = kRestoringFirstLine.size() + 1;
-  while (at < text.size()) {
+  for (int lineNumber = 2; at < text.size(); ++lineNumber) {
     std::size_t end = text.find('\n', at);
     std::string line = text.substr(at, end - at);
     at = end + 1;
+    if (lineNumber == 2) {
+      if (line != "preparing" && line != "putting back") return std::nullopt;
+      restoring.puttingBack = line == "putting back";
+      continue;
+    }
     if (line == "end") break;
     if (!line.starts_with("backup ") || line.find('/') != std::string::npos) return std::nullopt;
-    names.push_back(line.substr(7));
+    restoring.names.push_back(line.substr(7));
   }
-  return names;
+  return restoring;
 }
 
 }  // namespace
@@ -320,9 +338,15 @@ BackupCommand restoreBackup(const std::string& runFolder, const BoardNow& board,
   // The backup to put back and every newer one not yet restored, newest
   // first; or, to finish an interrupted restore, the ones it was putting back.
   std::vector<Loaded> range;
-  std::optional<std::vector<std::string>> resumed = readRestoring(backups.fd());
+  std::optional<Restoring> note = readRestoring(backups.fd());
+  // A restore cut off is finished first. One cut before it put anything
+  // back is made again as it was asked (its files made ready are taken away
+  // below, as any left over); one cut after is finished whatever the board.
+  std::optional<std::vector<std::string>> resumed;
+  const bool finishing = note && note->puttingBack;
+  if (note) resumed = note->names;
   struct stat restoringStat {};
-  if (!resumed && ::fstatat(backups.fd(), kRestoring, &restoringStat, AT_SYMLINK_NOFOLLOW) == 0) {
+  if (!note && ::fstatat(backups.fd(), kRestoring, &restoringStat, AT_SYMLINK_NOFOLLOW) == 0) {
     // A note cut off before it was whole: the restore had not begun.
     if (S_ISLNK(restoringStat.st_mode)) {
       return failed(shownSafely(backupsPath) +
@@ -332,7 +356,7 @@ BackupCommand restoreBackup(const std::string& runFolder, const BoardNow& board,
     ::unlinkat(backups.fd(), kRestoring, 0);
   }
   if (resumed) {
-    force = true;
+    force = force || finishing;
     for (const std::string& wanted : *resumed) {
       Loaded backup{wanted, {}};
       int error = 0;
@@ -401,7 +425,6 @@ BackupCommand restoreBackup(const std::string& runFolder, const BoardNow& board,
       item.before = file.before;
     }
   }
-  std::string changed;
   for (auto& [path, item] : items) {
     const std::string copyShown = backupsPath + "/" + item.copyOf + "/" + item.dosName;
     int folder = open.keep(::openat(backups.fd(), item.copyOf.c_str(),
@@ -449,45 +472,13 @@ BackupCommand restoreBackup(const std::string& runFolder, const BoardNow& board,
         return failed(shownSafely(item.hostPath) + " is not a file; nothing was restored.");
       }
     }
-    FileIdentity now;
-    int e = item.board >= 0 ? identifyOpenFile(item.board, now) : ENOENT;
-    if (e != 0 && e != ENOENT) {
-      return failed(item.dosName + " cannot be read (" + describeFailure(e, item.hostPath) +
-                    "); nothing was restored.");
-    }
-    item.already = e == 0 && sameContent(now, item.before);
-    if (!item.already && item.expected && (e != 0 || !sameContent(now, *item.expected))) {
-      changed +=
-          "  " + item.dosName + " (" + shownSafely(item.hostPath) + ") " +
-          (e != 0 ? "is missing" : "is not as the run of backup " + item.expectedBy + " left it") +
-          "\n";
-    }
     item.temporary = temporaryName(item);
   }
-  if (!changed.empty() && !force) {
-    return BackupCommand{
-        "",
-        "quelmark: board files changed after the run, so putting the backup back would throw "
-        "those changes away:\n" +
-            changed +
-            "Nothing was restored. quelmark --restore --force puts the backup back anyway.\n",
-        backupexit::kFailed};
-  }
-  for (const Loaded& backup : range) {
-    if (faccessat(backups.fd(), backup.name.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-      return failed("backup " + backup.name + " could not be marked restored (" +
-                    describeFailure(errno, backupsPath + "/" + backup.name) +
-                    "); nothing was restored.");
-    }
-  }
-
-  // From here on the next --restore finishes what this one leaves.
-  if (!resumed) {
-    if (int e = writeFileAt(backups.fd(), kRestoring, encodeRestoring(range)); e != 0) {
-      return failed("the restore cannot be noted (" +
-                    describeFailure(e, backupsPath + "/" + kRestoring) +
-                    "); nothing was restored.");
-    }
+  // The note first, so that a cut from here on leaves no file made ready
+  // without a word of it.
+  if (int e = writeFileAt(backups.fd(), kRestoring, encodeRestoring(range, finishing)); e != 0) {
+    return failed("the restore cannot be noted (" +
+                  describeFailure(e, backupsPath + "/" + kRestoring) + "); nothing was restored.");
   }
   auto removeTemporaries = [&] {
     for (auto& [path, item] : items) {
@@ -499,7 +490,7 @@ BackupCommand restoreBackup(const std::string& runFolder, const BoardNow& board,
   // restore is left to finish.
   auto stopBefore = [&](const std::string& message) {
     removeTemporaries();
-    if (!resumed) ::unlinkat(backups.fd(), kRestoring, 0);
+    if (!finishing) ::unlinkat(backups.fd(), kRestoring, 0);
     return failed(message + "; nothing was restored.");
   };
   auto stopHere = [&](const std::string& report, const std::string& message) {
@@ -509,35 +500,96 @@ BackupCommand restoreBackup(const std::string& runFolder, const BoardNow& board,
                              "; quelmark --restore finishes the restore once that is put right.\n",
                          backupexit::kFailed};
   };
-  // Every new file ready beside its old one before any is put in its place.
-  for (auto& [path, item] : items) {
+
+  // The board files as they are now, hashed while the new files are made
+  // ready beside them: the two reads of a restore at once.
+  struct Now {
+    int error = 0;
+    FileIdentity identity;
+  };
+  std::vector<Item*> order;
+  for (auto& [path, item] : items) order.push_back(&item);
+  std::vector<Now> now(order.size());
+  std::thread hashing([&] {
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      now[i].error =
+          order[i]->board >= 0 ? identifyOpenFile(order[i]->board, now[i].identity) : ENOENT;
+    }
+  });
+  std::string unready;
+  for (Item* item : order) {
     // One left by a restore that was cut off goes first.
-    ::unlinkat(item.folder, item.temporary.c_str(), 0);
-    if (item.already) continue;
+    ::unlinkat(item->folder, item->temporary.c_str(), 0);
+    if (!unready.empty()) continue;
     struct stat st {};
-    const bool exists = item.board >= 0 && ::fstat(item.board, &st) == 0;
+    const bool exists = item->board >= 0 && ::fstat(item->board, &st) == 0;
     // A file of another owner that we may only write goes back in place.
     const bool withOwner = exists && (st.st_uid != geteuid() || st.st_gid != getegid());
     FileIdentity written;
     int fd = -1;
-    int e = prepareReplacement(item.copy, item.folder, item.temporary, item.before, withOwner,
+    int e = prepareReplacement(item->copy, item->folder, item->temporary, item->before, withOwner,
                                written, fd);
     if (exists && (e == EPERM || e == EACCES)) {
-      item.inPlace = true;
-      e = identifyOpenFile(item.copy, written);
+      item->inPlace = true;
+      e = identifyOpenFile(item->copy, written);
     } else if (e == 0) {
       open.keep(fd);
-      item.temporaryMade = true;
+      item->temporaryMade = true;
       e = lockWholeFile(fd);
     }
     if (e != 0) {
-      return stopBefore(item.dosName + " cannot be written anew (" +
-                        describeFailure(e, parentOf(item.hostPath) + "/" + item.temporary) + ")");
+      unready = item->dosName + " cannot be written anew (" +
+                describeFailure(e, parentOf(item->hostPath) + "/" + item->temporary) + ")";
+    } else if (!sameContent(written, item->before)) {
+      unready = "the copy " + shownSafely(backupsPath + "/" + item->copyOf + "/" + item->dosName) +
+                " is not the file the manifest knows (damaged)";
     }
-    if (!sameContent(written, item.before)) {
-      return stopBefore("the copy " +
-                        shownSafely(backupsPath + "/" + item.copyOf + "/" + item.dosName) +
-                        " is not the file the manifest knows (damaged)");
+  }
+  hashing.join();
+  if (!unready.empty()) return stopBefore(unready);
+  std::string changed;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    Item& item = *order[i];
+    int e = now[i].error;
+    if (e != 0 && e != ENOENT) {
+      return stopBefore(item.dosName + " cannot be read (" + describeFailure(e, item.hostPath) +
+                        ")");
+    }
+    item.already = e == 0 && sameContent(now[i].identity, item.before);
+    if (item.already && item.temporaryMade) {
+      ::unlinkat(item.folder, item.temporary.c_str(), 0);
+      item.temporaryMade = false;
+    }
+    if (!item.already && item.expected &&
+        (e != 0 || !sameContent(now[i].identity, *item.expected))) {
+      changed +=
+          "  " + item.dosName + " (" + shownSafely(item.hostPath) + ") " +
+          (e != 0 ? "is missing" : "is not as the run of backup " + item.expectedBy + " left it") +
+          "\n";
+    }
+  }
+  if (!changed.empty() && !force) {
+    removeTemporaries();
+    ::unlinkat(backups.fd(), kRestoring, 0);
+    return BackupCommand{
+        "",
+        "quelmark: board files changed after the run, so putting the backup back would throw "
+        "those changes away:\n" +
+            changed +
+            "Nothing was restored. quelmark --restore --force puts the backup back anyway.\n",
+        backupexit::kFailed};
+  }
+  for (const Loaded& backup : range) {
+    if (faccessat(backups.fd(), backup.name.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+      return stopBefore("backup " + backup.name + " could not be marked restored (" +
+                        describeFailure(errno, backupsPath + "/" + backup.name) + ")");
+    }
+  }
+  // From here on the next --restore finishes what this one leaves.
+  if (!finishing) {
+    if (int e = writeFileAt(backups.fd(), kRestoring, encodeRestoring(range, true)); e != 0) {
+      return stopBefore("the restore cannot be noted (" +
+                        describeFailure(e, backupsPath + "/" + kRestoring) + ")");
     }
   }
   std::string report = "Restored backup " + range.back().name + " (the run of " +
