@@ -24,11 +24,12 @@ std::vector<std::string_view> fieldsOf(std::string_view line) {
   }
 }
 
-char firstNonBlank(std::string_view line) {
+// None for a line of blanks only: a NUL byte is a character like any other.
+std::optional<char> firstNonBlank(std::string_view line) {
   for (char c : line) {
     if (!isBlank(c)) return c;
   }
-  return '\0';
+  return std::nullopt;
 }
 
 bool isFileEchoLine(const std::vector<std::string_view>& fields) {
@@ -73,9 +74,9 @@ Text descriptionAfterTag(std::string_view line) {
 
 ListLine readNaLine(ListLine line) {
   std::string_view text = line.text.view();
-  char first = firstNonBlank(text);
-  if (first == '\0') return line;
-  if (!isTagStart(first)) {
+  std::optional<char> first = firstNonBlank(text);
+  if (!first) return line;
+  if (!isTagStart(*first)) {
     line.kind = ListLine::Kind::comment;
     return line;
   }
@@ -88,9 +89,9 @@ ListLine readNaLine(ListLine line) {
 
 ListLine readAreasBbsLine(ListLine line, bool& systemLineSeen) {
   std::string_view text = line.text.view();
-  char first = firstNonBlank(text);
-  if (first == '\0') return line;
-  if (first == ';') {
+  std::optional<char> first = firstNonBlank(text);
+  if (!first) return line;
+  if (*first == ';') {
     line.kind = ListLine::Kind::comment;
     return line;
   }

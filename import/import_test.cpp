@@ -119,6 +119,23 @@ TEST(ImportListTest, TheSummaryTellsEverySkipAndEveryLineThatIsNoArea) {
   }
 }
 
+// A NUL byte first on a line is no blank line: the line is noted in .NA,
+// and in AREAS.BBS it is the system line, so the area behind it stays one.
+TEST(ImportListTest, ALineThatBeginsWithANulByteIsNotTakenForABlankOne) {
+  using namespace std::string_literals;
+  FixtureFolder folder;
+  folder.write("A.NA", "ONE one\r\n\0NUL zero\r\nTWO two\r\n"s);
+  folder.write("AREAS.BBS", "\0Sys ! Op\r\nC:\\M\\GEN GEN 2:250/1\r\n"s);
+  Imported na = importInProcess(folder, {"A.NA"});
+  EXPECT_EQ(na.lines, (std::vector<std::string>{"ONE ONE one", "TWO TWO two"})) << na.summary;
+  EXPECT_NE(na.summary.find("A.NA:2: not an area (a comment or banner): "), std::string::npos)
+      << na.summary;
+  EXPECT_NE(na.summary.find("1 line not an area"), std::string::npos) << na.summary;
+  Imported areas = importInProcess(folder, {"AREAS.BBS"}, ListFormat::areasBbs);
+  EXPECT_EQ(areas.exitCode, 0) << areas.summary;
+  EXPECT_EQ(areas.lines, (std::vector<std::string>{"GEN GEN GEN"})) << areas.summary;
+}
+
 // DOS lists end in a Ctrl-Z; joined with cat, the first one's mark stands
 // before the second's lines. Only a mark with nothing but blanks behind it
 // ends a list.
