@@ -221,6 +221,9 @@ std::string placeSettings(const ImportRequest& request, const std::string& curre
   if (!request.settingsFile) return "quelmark.ini";
   std::filesystem::path file = *request.settingsFile;
   if (file.is_relative()) file = std::filesystem::path(currentDir) / file;
+  // Whole, or its name would be taken from its own folder a second time.
+  std::error_code error;
+  if (std::filesystem::path whole = std::filesystem::absolute(file, error); !error) file = whole;
   board.settings.paths.currentDir = file.parent_path().string();
   return file.string();
 }

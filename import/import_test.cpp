@@ -610,6 +610,14 @@ TEST(ImportFlowTest, ABoardThatCannotBeReadStopsAsARunWould) {
       testing::withArgs({"--settings", folder.file("quelmark.ini"), "FSXNET.NA"}));
   EXPECT_EQ(named.exitCode, 0) << named.err;
   EXPECT_TRUE(named.out.starts_with("FSX_GENERAL FSX_GEN2 General chat\n")) << named.out;
+  // The same named by a relative path with a folder in it.
+  const std::filesystem::path board = folder.path();
+  auto relative = testing::runProgram(
+      QUELMARK_IMPORT_BINARY, board.parent_path().string(),
+      testing::withArgs({"--settings", (board.filename() / "quelmark.ini").string(),
+                         elsewhere.file("FSXNET.NA")}));
+  EXPECT_EQ(relative.exitCode, 0) << relative.err;
+  EXPECT_EQ(relative.out, named.out);
 }
 
 // Whatever bytes a list holds, the importer writes only real areas, and
