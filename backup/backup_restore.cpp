@@ -234,8 +234,12 @@ std::optional<Restoring> readRestoring(int backups) {
       continue;
     }
     if (line == "end") break;
-    if (!line.starts_with("backup ") || line.find('/') != std::string::npos) return std::nullopt;
-    restoring.names.push_back(line.substr(7));
+    std::string name = line.starts_with("backup ") ? line.substr(7) : "";
+    // A backup's name is digits and dashes, never a way out of backups/.
+    if (name.empty() || name.find_first_not_of("0123456789-") != std::string::npos) {
+      return std::nullopt;
+    }
+    restoring.names.push_back(name);
   }
   return restoring;
 }
