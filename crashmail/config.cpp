@@ -117,6 +117,7 @@ CrashmailConfig parseCrashmailConfig(const std::string& file, std::string_view c
       area->lines.push_back(lineNumber);
     }
   }
+  config.lineCount = lineNumber;
   return config;
 }
 
@@ -143,6 +144,31 @@ std::string crashmailStanza(const CrashmailNewArea& area) {
     stanza += "DESCRIPTION " + crashmailQuoted(area.description) + "\n";
   if (area.group != 0) stanza += "GROUP " + std::string(1, static_cast<char>(area.group)) + "\n";
   return stanza;
+}
+
+bool addCrashmailArea(CrashmailConfig& config, std::string& content, const CrashmailNewArea& area) {
+  for (const CrashmailArea& old : config.areas) {
+    if (old.unconfirmed && sameWord(old.tag, area.tag)) {
+      content = withCrashmailArea(config, content, area);
+      config = parseCrashmailConfig(config.file, content);
+      return true;
+    }
+  }
+  if (!content.empty() && content.back() != '\n') content.push_back('\n');
+  const std::string stanza = crashmailStanza(area);
+  content += stanza;
+  CrashmailArea& added = config.areas.emplace_back();
+  added.keyword = "AREA";
+  added.tag = area.tag;
+  added.aka = area.aka;
+  added.type = "MSG";
+  added.path = area.path;
+  added.exports = area.exports;
+  added.description = area.description;
+  for (char c : stanza) {
+    if (c == '\n') added.lines.push_back(++config.lineCount);
+  }
+  return false;
 }
 
 const CrashmailArea* findCrashmailArea(const CrashmailConfig& config, std::string_view tag) {

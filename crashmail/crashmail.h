@@ -52,6 +52,7 @@ struct CrashmailConfig {
   std::vector<CrashmailDefinition> akas;
   std::vector<CrashmailDefinition> nodes;
   std::vector<CrashmailArea> areas;
+  std::size_t lineCount = 0;
 };
 
 // Reads the file's content; a line we must understand and cannot (an
@@ -80,6 +81,11 @@ std::string crashmailQuoted(std::string_view value);
 std::string withCrashmailArea(const CrashmailConfig& config, std::string_view content,
                               const CrashmailNewArea& area);
 
+// Adds the area to both `content` and `config` as withCrashmailArea
+// does, without reading the whole file again where the stanza is appended.
+// Gives whether it took the place of an UNCONFIRMED stanza.
+bool addCrashmailArea(CrashmailConfig& config, std::string& content, const CrashmailNewArea& area);
+
 // The first area of the tag (compared without case), or null.
 const CrashmailArea* findCrashmailArea(const CrashmailConfig& config, std::string_view tag);
 
@@ -89,21 +95,23 @@ const CrashmailArea* findCrashmailArea(const CrashmailConfig& config, std::strin
 // crashmail's own parser where crashmail is installed, rename it over the
 // old one with its mode and owner, remove our FILE.busy. A FILE.busy that
 // stays is reported with its name and never removed. In a dry run nothing
-// is written: the file's new content is kept here.
+// is written: the file's new content is kept here, as `expected`.
 struct CrashmailWriter {
   std::string file;        // an absolute host path
-  CrashmailConfig config;  // as read before the first write
+  CrashmailConfig config;  // as read at the open, then as the run keeps it
   bool dryRun = false;
-  std::optional<std::string> content;  // a dry run's file
   std::vector<std::string> stanzasAdded;
   std::vector<std::string> replaced;  // the tags whose UNCONFIRMED stanza ours replaced
   std::string checker;                // the crashmail program, empty where none is installed
+  // The file as we last read or wrote it, which `config` holds: a write
+  // that finds it so need not parse or check it again.
+  std::string expected;
   // Waits the given milliseconds while FILE.busy exists.
   std::function<void(int)> wait = sleepMilliseconds;
 };
 
-// Reads the file (waiting while FILE.busy exists, as a write does) and
-// finds crashmail.
+// Reads the file (for a run, waiting while FILE.busy exists, as a write
+// does) and finds crashmail.
 void openCrashmailWriter(CrashmailWriter& writer, const std::string& file, bool dryRun);
 // The checks before the first write, of every area the run will add: our
 // address one of the AKA lines, every link a NODE, no tag already an area

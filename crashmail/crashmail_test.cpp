@@ -127,6 +127,30 @@ TEST(CrashmailStanzaTest, AppendsOrReplacesAnUnconfirmedStanza) {
             head + stanza + "KEEPNUM 10\nAREA \"OLD\" 21:1/999 MSG \"/m/old\"\n");
 }
 
+// Kept up as it goes, the configuration is what a parse of the file gives.
+TEST(CrashmailStanzaTest, AddingKeepsTheConfigurationAsTheFileReads) {
+  std::string content = "AKA 21:1/999\nAREA \"OLD\" 21:1/999 MSG \"/m/old\"";
+  CrashmailConfig config = parseCrashmailConfig("f", content);
+  CrashmailNewArea a = area("NEW", "/m/new");
+  a.description = "New";
+  a.group = 'B';
+  EXPECT_FALSE(addCrashmailArea(config, content, a));
+  content += "AREA \"LATER\" 21:1/999.0 MSG \"/m/later\"\nUNCONFIRMED\n";
+  config = parseCrashmailConfig("f", content);
+  EXPECT_TRUE(addCrashmailArea(config, content, area("later", "/m/later2")));
+  EXPECT_FALSE(addCrashmailArea(config, content, area("LAST", "/m/last")));
+  CrashmailConfig read = parseCrashmailConfig("f", content);
+  ASSERT_EQ(config.areas.size(), read.areas.size());
+  for (std::size_t i = 0; i < read.areas.size(); ++i) {
+    EXPECT_EQ(config.areas[i].tag, read.areas[i].tag);
+    EXPECT_EQ(config.areas[i].path, read.areas[i].path);
+    EXPECT_EQ(config.areas[i].lines, read.areas[i].lines) << read.areas[i].tag;
+    EXPECT_EQ(config.areas[i].exports, read.areas[i].exports);
+    EXPECT_EQ(config.areas[i].description, read.areas[i].description);
+  }
+  EXPECT_EQ(config.lineCount, read.lineCount);
+}
+
 // What crashmail's own parser says of a file, where it is installed.
 class CrashmailCheckTest : public ::testing::Test {
  protected:

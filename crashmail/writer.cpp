@@ -141,8 +141,11 @@ std::string crashmailVerdict(const std::string& checker, std::string_view conten
 void openCrashmailWriter(CrashmailWriter& writer, const std::string& file, bool dryRun) {
   writer.file = file;
   writer.dryRun = dryRun;
-  waitWhileBusy(file, writer.wait);
-  writer.config = parseCrashmailConfig(file, readConfig(file));
+  // Reading alone (a dry run, the importer) needs no wait: CrashMail
+  // replaces the file whole, by a rename.
+  if (!dryRun) waitWhileBusy(file, writer.wait);
+  writer.expected = readConfig(file);
+  writer.config = parseCrashmailConfig(file, writer.expected);
   writer.checker = findProgram("crashmail");
 }
 
@@ -195,11 +198,12 @@ void checkCrashmailAreas(const CrashmailWriter& writer,
     }
   }
   if (writer.checker.empty() || areas.empty()) return;
-  // The whole file as the run will leave it, through crashmail's own parser.
-  std::string content = readConfig(config.file);
-  for (const CrashmailNewArea& area : areas) {
-    content = withCrashmailArea(parseCrashmailConfig(config.file, content), content, area);
-  }
+  // The whole file as the run will leave it, through crashmail's own parser:
+  // each write of the run then leaves a part of it, and needs no check of
+  // its own while the file is as the run left it.
+  CrashmailConfig whole = config;
+  std::string content = writer.expected;
+  for (const CrashmailNewArea& area : areas) addCrashmailArea(whole, content, area);
   if (std::string verdict = crashmailVerdict(writer.checker, content); !verdict.empty()) {
     refuse("crashmail refuses " + shownPath(config.file) + " with the new areas, " + verdict);
   }
@@ -208,10 +212,7 @@ void checkCrashmailAreas(const CrashmailWriter& writer,
 void appendCrashmailArea(CrashmailWriter& writer, const CrashmailNewArea& area) {
   const std::string stanza = crashmailStanza(area);
   if (writer.dryRun) {
-    if (!writer.content) writer.content = readConfig(writer.file);
-    CrashmailConfig now = parseCrashmailConfig(writer.file, *writer.content);
-    if (placeOf(now, area) != static_cast<std::size_t>(-1)) writer.replaced.push_back(area.tag);
-    writer.content = withCrashmailArea(now, *writer.content, area);
+    if (addCrashmailArea(writer.config, writer.expected, area)) writer.replaced.push_back(area.tag);
     writer.stanzasAdded.push_back(stanza);
     return;
   }
@@ -227,16 +228,16 @@ void appendCrashmailArea(CrashmailWriter& writer, const CrashmailNewArea& area) 
     if (step == kBusyWaitSteps) stopBusy(writer.file);
   }
   // CrashMail may have rewritten the file since: as it is now.
-  const std::string content = readConfig(writer.file);
-  CrashmailConfig now = parseCrashmailConfig(writer.file, content);
-  checkAgainst(now, area);
-  bool replacing = placeOf(now, area) != static_cast<std::size_t>(-1);
-  const std::string updated = withCrashmailArea(now, content, area);
+  std::string updated = readConfig(writer.file);
+  const bool changed = updated != writer.expected;
+  if (changed) writer.config = parseCrashmailConfig(writer.file, updated);
+  checkAgainst(writer.config, area);
+  const bool replacing = addCrashmailArea(writer.config, updated, area);
   const std::string candidate = writer.file + ".quelmark-new";
   if (int error = writeReplacement(writer.file, updated, candidate); error != 0) {
     raiseStop(hostErrorCode(error, writer.file));
   }
-  if (!writer.checker.empty()) {
+  if (changed && !writer.checker.empty()) {
     if (std::string verdict = crashmailVerdict(writer.checker, updated); !verdict.empty()) {
       ::unlink(candidate.c_str());
       refuse("crashmail refuses " + shownPath(writer.file) + " with the area " + area.tag + ", " +
@@ -246,6 +247,7 @@ void appendCrashmailArea(CrashmailWriter& writer, const CrashmailNewArea& area) 
   if (int error = commitReplacement(candidate, writer.file); error != 0) {
     raiseStop(hostErrorCode(error, writer.file));
   }
+  writer.expected = std::move(updated);
   if (replacing) writer.replaced.push_back(area.tag);
   writer.stanzasAdded.push_back(stanza);
 }

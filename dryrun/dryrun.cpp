@@ -1,5 +1,7 @@
 #include "dryrun/dryrun.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -342,6 +344,11 @@ void reportLinuxTosser(std::ostream& out, const Run& run) {
                 ? "not checked with crashmail's own parser: crashmail is not installed"
                 : "checked with crashmail's own parser (" + shownSafely(crashmail.checker) + ")")
         << "\n";
+    if (::access((crashmail.file + ".busy").c_str(), F_OK) == 0) {
+      out << "CrashMail: " << shownSafely(crashmail.file)
+          << ".busy exists: CrashMail is at work, or a killed one left it; a real run waits "
+             "30 seconds for it to go, then stops with exit code 20\n";
+    }
     for (const std::string& tag : crashmail.replaced) {
       out << "CrashMail: the area of " << shownSafely(tag)
           << " takes the place of its UNCONFIRMED stanza\n";
