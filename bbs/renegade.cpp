@@ -489,7 +489,7 @@ void fillRenegadeLaterTemplate(RenegadeLaterAreaRecord& record, const BaseSettin
 
 RenegadeBaseTemplate readBaseTemplate(const PathMap& paths, const Text& dataDirectory) {
   RenegadeBaseTemplate found;
-  HostPath host = resolvePath(paths, addTrailingBackslash(dataDirectory) + "MBASES.DEF");
+  HostPath host = resolvePath(paths, addTrailingBackslash(dataDirectory) + kBaseTemplateName);
   if (!fileExists(paths, host)) return found;
   found.hostPath = host.path;
   found.state = RenegadeBaseTemplate::State::unreadable;

@@ -24,6 +24,7 @@ namespace quelmark {
 // The files of a Renegade board, by their DOS names.
 inline constexpr const char* kRenegadeConfigName = "RENEGADE.DAT";
 inline constexpr const char* kMessageBasesName = "MBASES.DAT";
+inline constexpr const char* kBaseTemplateName = "MBASES.DEF";
 
 // The builds whose RENEGADE.DAT differ, told apart by its length.
 enum class RenegadeLayout : std::uint8_t { older, y2k, later };

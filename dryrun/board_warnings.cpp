@@ -54,7 +54,7 @@ struct Room {
 void warnAboutCuts(const std::string& who, const BaseOutcome& outcome, BbsKind kind,
                    std::vector<std::string>& warnings) {
   const BaseSettings& base = outcome.settings;
-  const std::string_view file = kind == BbsKind::renegade ? "MBASES.DAT" : "MSGAREA.DAT";
+  const std::string_view file = bbsFileName(kind);
   std::vector<Room> rooms = {
       {"the description", outcome.fields.description.size(), kDescriptionLength},
       {"the file name", outcome.fields.fileName.size(), kRecordFileNameLength},

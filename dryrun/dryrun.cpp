@@ -234,12 +234,12 @@ void warnAboutTheBoardsDefaults(Run& run, Warnings& warnings) {
   const RenegadeBaseTemplate& found = run.bbs.baseTemplate;
   using State = RenegadeBaseTemplate::State;
   if (found.state == State::wrongSize) {
-    warnings.push_back("MBASES.DEF (" + shownSafely(found.hostPath) + ") is " +
-                       std::to_string(found.size) + " bytes, not one record of " +
+    warnings.push_back(std::string(kBaseTemplateName) + " (" + shownSafely(found.hostPath) +
+                       ") is " + std::to_string(found.size) + " bytes, not one record of " +
                        std::to_string(RenegadeLaterAreaRecord::kSize) +
                        ": the run ignores it and starts the new bases from the keys");
   } else if (found.state == State::unreadable) {
-    warnings.push_back("MBASES.DEF (" + shownSafely(found.hostPath) +
+    warnings.push_back(std::string(kBaseTemplateName) + " (" + shownSafely(found.hostPath) +
                        ") cannot be read: " + shownSafely(found.problem) +
                        "; the run ignores it and starts the new bases from the keys");
   }
@@ -418,7 +418,8 @@ DryRunResult dryRun(Run& run) {
         << renegadeLayoutName(config.layout) << "; MBASES.DAT in records of "
         << messageBaseRecordSize(config.layout) << " bytes\n";
     if (run.bbs.baseTemplate.state == RenegadeBaseTemplate::State::used) {
-      out << "MBASES.DEF: the board's template, which every new base starts from where no key "
+      out << kBaseTemplateName
+          << ": the board's template, which every new base starts from where no key "
              "is given ("
           << shownSafely(run.bbs.baseTemplate.hostPath) << ")\n";
     }
