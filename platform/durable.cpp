@@ -175,40 +175,6 @@ std::string parentOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-int writeFileDurably(const std::string& path, std::string_view content) {
-  const std::string temporary = path + ".new";
-  Descriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  if (fd.get() < 0) return errno;
-  int error = 0;
-  for (std::size_t done = 0; error == 0 && done < content.size();) {
-    ssize_t put = ::write(fd.get(), content.data() + done, content.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0)
-      error = put < 0 ? errno : ENOSPC;
-    else
-      done += static_cast<std::size_t>(put);
-  }
-  if (error == 0) error = errorOr(::fsync(fd.get()));
-  int closed = fd.close();
-  if (error == 0) error = closed;
-  if (error == 0) error = errorOr(::rename(temporary.c_str(), path.c_str()));
-  if (error != 0) {
-    ::unlink(temporary.c_str());
-    return error;
-  }
-  return syncPath(parentOf(path));
-}
-
-int makeFolderDurably(const std::string& path) {
-  if (::mkdir(path.c_str(), 0777) != 0) {
-    if (errno != EEXIST) return errno;
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return errno;
-    return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-  }
-  return syncPath(parentOf(path));
-}
-
 int identifyFile(const std::string& path, FileIdentity& identity) {
   Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) return errno;

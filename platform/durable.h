@@ -24,15 +24,6 @@ std::string absolutePath(const std::string& path);
 // The folder that holds `path` ("." for a bare name).
 std::string parentOf(const std::string& path);
 
-// Makes `path` hold exactly `content`: written to `path`.new, flushed,
-// renamed over `path`, and the folder flushed.
-int writeFileDurably(const std::string& path, std::string_view content);
-
-// Makes the folder (its parent must exist) and flushes the parent; an
-// existing folder is no failure. Gives ENOTDIR where something else has
-// the name.
-int makeFolderDurably(const std::string& path);
-
 struct FileIdentity {
   std::uint64_t size = 0;
   std::string sha256;  // 64 hexadecimal digits
