@@ -60,10 +60,10 @@ struct HptConfig {
 
 // Reads `mainFile` and every file it includes, and our `areasFile` too when
 // it exists and nothing includes it (its tags become areas once it is).
-// Both are absolute host paths; an empty `areasFile` is none. Whatever hpt would refuse or we cannot
-// follow (a missing or repeated include, a relative or a command include, an
-// address, link or area line we cannot read, a last line ending in a
-// backslash) stops the run with 19, naming the file and line.
+// Both are absolute host paths; an empty `areasFile` is none. Whatever hpt would refuse or we
+// cannot follow (a missing or repeated include, a relative or a command include, an address, link
+// or area line we cannot read, a last line ending in a backslash) stops the run with 19, naming the
+// file and line.
 HptConfig readHptConfig(const std::string& mainFile, const std::string& areasFile);
 
 // The areas file's own lines, re-read before each change: the same reading
