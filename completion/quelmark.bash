@@ -3,9 +3,9 @@
 # whichever of them is completed first; it sets up all three.
 
 _quelmark_backups() {
-  # The backups of the run folder, by the folder names --restore takes.
+  # The backups of the run folder ($1), by the folder names --restore takes.
   local entry
-  for entry in backups/*/; do
+  for entry in "$1"/backups/*/; do
     [[ -d $entry ]] && printf '%s\n' "$(basename "$entry")"
   done
 }
@@ -13,8 +13,13 @@ _quelmark_backups() {
 _quelmark() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
   if [[ $prev == --restore && $cur != -* ]]; then
+    # The run folder is the one -C names, as the program takes it.
+    local folder=. i
+    for ((i = 1; i < COMP_CWORD - 1; i++)); do
+      [[ ${COMP_WORDS[i]} == -C ]] && folder=${COMP_WORDS[i + 1]/#\~/$HOME}
+    done
     local IFS=$'\n'
-    COMPREPLY=($(compgen -W "$(_quelmark_backups)" -- "$cur"))
+    COMPREPLY=($(compgen -W "$(_quelmark_backups "$folder")" -- "$cur"))
     return
   fi
   if [[ $prev == -C ]]; then

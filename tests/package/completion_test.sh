@@ -49,6 +49,10 @@ touch backups/stray-file FSXNET.NA FIDONET.NA
 got=$(complete_words quelmark --restore '')
 expected=$(printf '%s\n' 20261224T101500Z 20261224T101500Z-2)
 [ "$got" = "$expected" ] || fail "quelmark --restore offers [$(echo $got)]"
+# With -C the backups are those of that folder.
+mkdir -p Echoes/backups/000007-20270101-120000
+got=$(complete_words quelmark -C Echoes --restore '')
+[ "$got" = "000007-20270101-120000" ] || fail "quelmark -C Echoes --restore offers [$(echo $got)]"
 got=$(complete_words quelmark -C E)
 [ "$got" = "Echoes" ] || fail "quelmark -C E completes to [$got]"
 got=$(complete_words quelmark-import --no-board FS)
