@@ -700,6 +700,37 @@ TEST(ImportProgramTest, OnATerminalEveryByteShowsAsItsGlyph) {
   EXPECT_EQ(onTerminal.out, "CAFE CAFE caf\xC3\xA9 \xC2\xA2[31m x\r\n");
 }
 
+// --areafix makes or replaces a file: a FIFO or a folder in its place (a
+// device, as /dev/stdout is, for root) is left where it is.
+TEST(ImportProgramTest, TheAreafixFileIsNeverPutInThePlaceOfAnotherKindOfEntry) {
+  FixtureFolder folder;
+  folder.write("A.NA", "A a\r\n");
+  ASSERT_EQ(mkfifo(folder.file("FIFO").c_str(), 0600), 0);
+  folder.makeDirectory("DIR");
+  struct Case {
+    const char* name;
+    const char* reason;
+    bool (*stillThere)(const struct stat&);
+  } cases[] = {
+      {"FIFO", "it is not a regular file",
+       [](const struct stat& st) { return S_ISFIFO(st.st_mode); }},
+      {"DIR", "Is a directory", [](const struct stat& st) { return S_ISDIR(st.st_mode); }},
+  };
+  for (const Case& c : cases) {
+    auto result =
+        testing::runProgram(QUELMARK_IMPORT_BINARY, folder.path(),
+                            testing::withArgs({"--no-board", "--areafix", c.name, "A.NA"}));
+    EXPECT_EQ(result.exitCode, 1) << c.name << "\n" << result.err;
+    EXPECT_NE(result.err.find(std::string("cannot write ") + c.name + ": " + c.reason),
+              std::string::npos)
+        << result.err;
+    struct stat st {};
+    ASSERT_EQ(lstat(folder.file(c.name).c_str(), &st), 0) << c.name;
+    EXPECT_TRUE(c.stillThere(st)) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(folder.file(std::string(c.name) + ".new"))) << c.name;
+  }
+}
+
 TEST(ImportProgramTest, CommandLine) {
   FixtureFolder folder;
   folder.write("A.NA", "A a\r\n");

@@ -65,6 +65,8 @@ int writeReplacement(const std::string& path, std::string_view content,
   struct stat old {};
   bool replacing = ::stat(path.c_str(), &old) == 0;
   if (!replacing && errno != ENOENT) return errno;
+  // A rename would put a file in the place of a device, a FIFO or a folder.
+  if (replacing && !S_ISREG(old.st_mode)) return S_ISDIR(old.st_mode) ? EISDIR : EINVAL;
   // The name is ours: one left by a run that was killed goes first.
   ::unlink(temporary.c_str());
   int fd =

@@ -18,7 +18,9 @@ int readWholeFile(const std::string& path, std::string& content);
 // Makes `path` hold `content`: written to `temporary` (which must not
 // exist), given the mode and owner of the file it replaces (a new file
 // gets 0644 less the umask), flushed, renamed over `path`, the folder
-// flushed. On a failure `temporary` is gone and `path` as it was.
+// flushed. On a failure `temporary` is gone and `path` as it was. A
+// `path` that is not a regular file is never replaced: EINVAL (a
+// directory EISDIR).
 int replaceFileContent(const std::string& path, std::string_view content,
                        const std::string& temporary);
 // Its two halves, for a check between them: the new file beside the old

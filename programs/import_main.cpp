@@ -1,6 +1,7 @@
 // quelmark-import: writes the base.lst lines of a network's echolists.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -129,7 +130,7 @@ int main(int argc, char** argv) {
     const std::string& file = *options.areafixFile;
     if (int error = replaceFileContent(file, areafixText(tags), file + ".new"); error != 0) {
       std::cerr << "quelmark-import: cannot write " << shownSafely(file) << ": "
-                << std::strerror(error) << "\n";
+                << (error == EINVAL ? "it is not a regular file" : std::strerror(error)) << "\n";
       return kOutputFailed;
     }
   }
