@@ -99,15 +99,19 @@ std::string_view slot(std::string_view file, std::size_t k, std::size_t size) {
            << " slots that are not the old records in order";
   }
 
+  // SIGKILL can cut even one write at a page boundary (the kernel checks
+  // for it between pages), so a killed run may leave a torn last area; the
+  // backup takes the file back.
   const std::size_t areaBytes = now.areas.size() - before.areas.size();
-  if (now.areas.size() < before.areas.size() || areaBytes % kAreaSize != 0 ||
+  if (now.areas.size() < before.areas.size() || (areaBytes % kAreaSize != 0 && !killed) ||
       now.areas != std::string_view(after.areas).substr(0, now.areas.size())) {
     return ::testing::AssertionFailure()
            << "AREAFILE.GE is " << now.areas.size() << " bytes, not its areas and whole new ones";
   }
   progress.areas = areaBytes / kAreaSize;
   const std::size_t entryBytes = now.index.size() - before.index.size();
-  if (now.index.size() < before.index.size() || entryBytes % GechoIndexEntry::kSize != 0 ||
+  if (now.index.size() < before.index.size() ||
+      (entryBytes % GechoIndexEntry::kSize != 0 && !killed) ||
       std::string_view(now.index).substr(0, before.index.size()) != before.index) {
     return ::testing::AssertionFailure() << "AREAFILE.GEX is " << now.index.size()
                                          << " bytes, not its entries and whole new ones";
