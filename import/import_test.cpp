@@ -569,6 +569,33 @@ TEST(ImportFlowTest, TheLinuxTossersAreasAreOnTheBoard) {
   }
 }
 
+// The README's quick start on the network board, as a new sysop types it:
+// the dry run has nothing to warn of, the run makes the new bases' message
+// files, and a second import adds nothing.
+TEST(ImportFlowTest, TheQuickStartOnTheNetworkBoard) {
+  FixtureFolder folder;
+  std::string maker =
+      (std::filesystem::path(QUELMARK_BINARY).parent_path() / "quelmark-make-example").string();
+  ASSERT_EQ(testing::runProgram(maker, folder.path(), testing::withArgs({folder.path()})).exitCode,
+            0);
+  const std::string board = folder.path() + "/network";
+  auto imported =
+      testing::runProgram(QUELMARK_IMPORT_BINARY, board, testing::withArgs({"EXNET.NA"}));
+  ASSERT_EQ(imported.exitCode, 0) << imported.err;
+  std::ofstream(board + "/base.lst", std::ios::binary) << imported.out;
+  auto dry = testing::runQuelmark(board, testing::withArgs({"--dry-run"}));
+  EXPECT_EQ(dry.exitCode, 0) << dry.out;
+  EXPECT_EQ(dry.out.find("Warnings:"), std::string::npos) << dry.out;
+  auto run = testing::runQuelmark(board, testing::withArgs({"--no-pause"}));
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  for (const char* extension : {".HDR", ".DAT", ".SCN"}) {
+    EXPECT_TRUE(std::filesystem::exists(board + "/RG/MSGBASES/EXN_GENE" + extension)) << extension;
+  }
+  auto again = testing::runProgram(QUELMARK_IMPORT_BINARY, board, testing::withArgs({"EXNET.NA"}));
+  EXPECT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_EQ(again.out, "");
+}
+
 TEST(ImportFlowTest, TheSameListsOnTheSameBoardGiveTheSameOutput) {
   FixtureFolder folder;
   writeBoard(folder, kBoards[0]);
