@@ -11,7 +11,7 @@ keep=${2:-}
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build-fuzz"
 targets=(number_fuzz baselist_fuzz settings_file_fuzz connections_fuzz screens_fuzz run_fuzz import_fuzz
-  manifest_fuzz)
+  manifest_fuzz crashmail_fuzz hpt_fuzz)
 
 CXX=clang++ cmake -S "$top" -B "$build" -DQUELMARK_FUZZ=ON -DQUELMARK_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -33,6 +33,8 @@ seed import_fuzz na '; echoes\r\n%%===\r\nFSX_GEN\tGeneral chat \r\nfsx_gen agai
 seed import_fuzz fileecho 'Area FILES 0 ! Files\r\n'
 seed import_fuzz areas 'My BBS ! Sysop\r\n; c\r\nC:\\MSGS\\GEN GENERAL 2:250/1\r\n$C:\\SQ\\N net_news\r\n#C:\\P PASS\r\nP PASS2\r\n'
 seed manifest_fuzz whole 'quelmark backup 2\nsequence 3\nfolder 2049:12 /home/s/run\nbegun 2026-12-24 16:09:37 UTC\nfile MBASES.DAT /b/MBASES.DAT\nbefore MBASES.DAT 10 aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa 0644 1000 1000\nafter MBASES.DAT 12 bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb\ndirectory /b/M%%20G\nmade /b/M/G.HDR\nended 0 normal end\nunchanged\nrestored x\n'
+seed crashmail_fuzz config 'AKA 21:1/999\nNODE 21:1/100 "" ""\n; c\nAREA "GEN" 21:1/999 MSG "/m/gen"\nEXPORT %%21:1/100 !21:1/101\nDESCRIPTION "Gen \\"x\\" \\\\"\nAREA "NEW" 21:1/999.0\nUNCONFIRMED\n'
+seed hpt_fuzz description '#Say "hi" `id` [HOME] # and\ttabs'
 seed run_fuzz renegade 'GEN gen General\r\n:INSERTBEFORE=2\r\nNEW new News\r\n:INSERTBEFORE=END\r\nOLD old Old\r\n'
 seed run_fuzz later 'BBSSOFTWARE=RENEGADE\r\nBBSPATH=RL\r\nINSERTBEFORE=2\n--\nA a x\r\nB b y\r\n'
 seed run_fuzz iniquity 'BBSSOFTWARE=INIQUITY\r\nBBSPATH=IQ\r\nTOSSER=GECHO\r\nTOSSERPATH=GE\r\nINSERTBEFORE=1\r\nCONNECTION=1:2/3\n--\nA a x\r\n:BBSSOFTWARE=RENEGADE\r\nB b y\r\n'
