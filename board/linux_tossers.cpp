@@ -48,10 +48,11 @@ CrashmailNewArea crashmailAreaOf(const TosserArea& area) {
   crashmail.aka = area.aka;
   crashmail.path = area.directory;
   crashmail.exports = area.links;
-  // CrashMail takes its one letter in either case and keeps it in capitals.
+  // A control byte would end or break the quoted value.
   for (char c : area.description) {
     if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) crashmail.description.push_back(c);
   }
+  // CrashMail takes its one letter in either case and keeps it in capitals.
   crashmail.group = static_cast<std::uint8_t>(std::toupper(area.group));
   return crashmail;
 }
@@ -137,7 +138,9 @@ void checkTosserAreas(LinuxTossers& tossers, TosserKind kind,
       hpt.push_back(hptAreaOf(area, tossers.hpt.config.commentChar));
     }
     checkHptAreas(tossers.hpt, hpt);
-    if (tossers.hpt.dryRun || areas.empty()) return;
+    if (areas.empty()) return;
+    tossers.hpt.areasFileReady = true;
+    if (tossers.hpt.dryRun) return;
     // Ours alone, and not yet included: an empty one is no change to hpt.
     int fd = ::open(tossers.hpt.areasFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd >= 0) {
@@ -170,9 +173,13 @@ std::vector<TosserFile> tosserFilesOf(const LinuxTossers& tossers, TosserKind ki
   if (kind == TosserKind::hpt) {
     if (tossers.hpt.mainFile.empty()) return {};
     std::vector<TosserFile> files;
-    if (!tossers.hpt.config.includesAreasFile)
+    if (!tossers.hpt.config.includesAreasFile) {
       files.push_back({kHptConfigName, tossers.hpt.mainFile});
-    files.push_back({kHptAreasName, tossers.hpt.areasFile});
+    }
+    // A backup takes only a file that is there before the run's first change.
+    if (tossers.hpt.areasFileReady || ::access(tossers.hpt.areasFile.c_str(), F_OK) == 0) {
+      files.push_back({kHptAreasName, tossers.hpt.areasFile});
+    }
     return files;
   }
   if (kind == TosserKind::crashmail && !tossers.crashmail.file.empty()) {

@@ -52,8 +52,9 @@ TosserArea tosserAreaOf(BbsKind bbsKind, const BbsState& bbs, const Settings& se
                         const BaseSettings& base, const BaseLine& fields, const Text& messagePath);
 
 // Every check before the first write (each stops with 19 naming the tag,
-// address, file and line); then, for hpt, our areas file made empty where
-// it is missing, so that a backup can take it as it was before the run.
+// address, file and line); then, for hpt with areas to add, our areas file
+// made empty where it is missing, so that a backup can take it as it was
+// before the run. The board's files are to be noted again after it.
 void checkTosserAreas(LinuxTossers& tossers, TosserKind kind, const std::vector<TosserArea>& areas);
 
 // Writes the area; gives the lines it added, for the dry run's report.

@@ -111,6 +111,9 @@ struct HptWriter {
   std::optional<std::string> mainContent;
   std::vector<std::string> linesAdded;
   bool includeAdded = false;
+  // The checks passed for areas to add: our file is there for the backup
+  // (made empty where it was missing; a dry run only says it would be).
+  bool areasFileReady = false;
   // Waits the given milliseconds while hpt holds its lock.
   std::function<void(int)> wait = sleepMilliseconds;
 };

@@ -34,6 +34,7 @@ void runBaseList(Run& run) {
   run.placement.insertPosition = firstInsertPosition(run.board, asked);
   if (isLinuxTosser(run.board.tosserKind)) {
     checkTosserAreas(run.board.linuxTossers, run.board.tosserKind, planTosserAreas(run));
+    run.board.files = openBoardFilesOf(run.board, run.bbs, run.gecho);
   }
   // Every file the run writes is open, and nothing is changed yet.
   run.backup.files = run.board.files;

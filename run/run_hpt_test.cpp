@@ -161,5 +161,29 @@ TEST(HptRunTest, TheIncludeIsAddedOnceAndTheLockKeepsTheRunOut) {
   EXPECT_EQ(folder.snapshot(), before);
 }
 
+// The real program: --restore gives back the main file byte for byte (our
+// file as it was: empty, made before the backup), and a list without a base
+// changes nothing at all.
+TEST(HptRunTest, RestoreAndAnEmptyList) {
+  FixtureFolder folder;
+  folder.write("quelmark.ini", kSettings);
+  folder.write("base.lst", "; none yet\r\n");
+  folder.write("fido/config", kMain);
+  folder.makeDirectory("MSGS");
+  auto before = folder.snapshot();
+  auto empty = testing::runQuelmark(folder.path(), testing::withArgs({"--no-pause"}));
+  EXPECT_EQ(empty.exitCode, 0) << empty.out << empty.err;
+  EXPECT_EQ(folder.snapshot("backups"), before);
+
+  folder.write("base.lst", kList);
+  auto run = testing::runQuelmark(folder.path(), testing::withArgs({"--no-pause"}));
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_NE(folder.read("fido/config"), kMain);
+  auto restore = testing::runQuelmark(folder.path(), testing::withArgs({"--restore"}));
+  ASSERT_EQ(restore.exitCode, 0) << restore.out << restore.err;
+  EXPECT_EQ(folder.read("fido/config"), kMain);
+  EXPECT_EQ(folder.read("fido/quelmark.areas"), "");
+}
+
 }  // namespace
 }  // namespace quelmark
