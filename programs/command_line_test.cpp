@@ -2,6 +2,7 @@
 // command line gives, and standard output that cannot take their reports.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,21 @@ const Invocation kReports[] = {
     {"quelmark-import", QUELMARK_IMPORT_BINARY, {"--no-board", "LIST.NA"}},
     {"quelmark-import --version", QUELMARK_IMPORT_BINARY, {"--version"}},
 };
+
+// --help is read on the terminal the programs draw on: below its usage
+// line, every line fits 80 columns.
+TEST(ProgramOutputTest, EveryHelpFitsEightyColumns) {
+  FixtureFolder folder;
+  for (const char* program : {QUELMARK_BINARY, QUELMARK_LIST_BINARY, QUELMARK_IMPORT_BINARY}) {
+    ProcessResult help = run(program, folder.path(), {"--help"});
+    ASSERT_EQ(help.exitCode, 0) << program;
+    std::istringstream lines(help.out);
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line))
+      EXPECT_LE(line.size(), 80u) << nameOf(program) << ": " << line;
+  }
+}
 
 TEST(ProgramOutputTest, AReportThatCannotBeWrittenEndsWith1AndClaimsNothing) {
   FixtureFolder folder;
