@@ -213,6 +213,10 @@ std::string Importer::totals() const {
          " not an area\n";
 }
 
+std::string counted(std::size_t count, const std::string& what) {
+  return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
+}
+
 // The settings file's name for the settings reader, and the folder its
 // relative paths start from.
 std::string placeSettings(const ImportRequest& request, const std::string& currentDir,
@@ -255,11 +259,11 @@ ImportResult importLists(const ImportRequest& request, const std::string& curren
     summary << "quelmark-import: checked against the board: "
             << (checked.bbsKind == BbsKind::none
                     ? std::string("no BBS package")
-                    : std::to_string(board->fileNames.size()) + " file names in the BBS file")
+                    : counted(board->fileNames.size(), "file name") + " in the BBS file")
             << ", "
             << (checked.tosserKind == TosserKind::none
                     ? std::string("no tosser")
-                    : std::to_string(board->tags.size()) + " tags in " +
+                    : counted(board->tags.size(), "tag") + " in " +
                           tosserAreaFileName(checked.tosserKind))
             << ", the message directory " << shownSafely(checked.echomailPath.view()) << '\n';
   } else {

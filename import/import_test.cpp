@@ -582,6 +582,10 @@ TEST(ImportFlowTest, TheQuickStartOnTheNetworkBoard) {
   auto imported =
       testing::runProgram(QUELMARK_IMPORT_BINARY, board, testing::withArgs({"EXNET.NA"}));
   ASSERT_EQ(imported.exitCode, 0) << imported.err;
+  EXPECT_NE(imported.err.find("checked against the board: 3 file names in the BBS file, 1 tag in "
+                              "AREAFILE.GE,"),
+            std::string::npos)
+      << imported.err;
   std::ofstream(board + "/base.lst", std::ios::binary) << imported.out;
   auto dry = testing::runQuelmark(board, testing::withArgs({"--dry-run"}));
   EXPECT_EQ(dry.exitCode, 0) << dry.out;
