@@ -31,7 +31,7 @@ bool lockHeld(const HptConfig& config) {
 
 [[noreturn]] void stopBusy(const HptConfig& config) {
   raiseStop(stopcode::kTosserBusy,
-            "hpt is running: its lock file " + shownPath(config.lockFile) + " exists");
+            "hpt is running, or a killed one left its lock file " + shownPath(config.lockFile));
 }
 
 // hpt's lock, as hpt takes it, held while our files change.

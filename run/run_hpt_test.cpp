@@ -157,7 +157,8 @@ TEST(HptRunTest, TheIncludeIsAddedOnceAndTheLockKeepsTheRunOut) {
   auto before = folder.snapshot();
   Stop stop = runOnce();
   EXPECT_EQ(stop.code, 20);
-  EXPECT_NE(stop.message.str().find("hpt is running: its lock file"), std::string::npos);
+  EXPECT_NE(stop.message.str().find("hpt is running, or a killed one left its lock file"),
+            std::string::npos);
   EXPECT_EQ(folder.snapshot(), before);
 }
 
