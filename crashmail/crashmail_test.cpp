@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -149,6 +150,32 @@ TEST(CrashmailStanzaTest, AddingKeepsTheConfigurationAsTheFileReads) {
     EXPECT_EQ(config.areas[i].description, read.areas[i].description);
   }
   EXPECT_EQ(config.lineCount, read.lineCount);
+}
+
+// A .busy that stays: the wait gives up with 20 naming it, leaves it, and
+// the file is as it was; one made while a write waits is waited for too.
+TEST(CrashmailWriterTest, ABusyFileThatStaysIsNamedAndLeft) {
+  FixtureFolder folder;
+  folder.write("cm.prefs", configFor(folder.path()));
+  folder.write("cm.prefs.busy", "");
+  CrashmailWriter writer;
+  int waited = 0;
+  writer.wait = [&](int milliseconds) { waited += milliseconds; };
+  Stop stop = stopOf([&] { openCrashmailWriter(writer, folder.file("cm.prefs"), false); });
+  EXPECT_EQ(stop.code, 20);
+  EXPECT_NE(stop.message.str().find("cm.prefs.busy: remove it once no crashmail runs"),
+            std::string::npos)
+      << stop.message.str();
+  EXPECT_EQ(waited, 30000);
+  EXPECT_TRUE(folder.exists("cm.prefs.busy"));
+
+  ::unlink(folder.file("cm.prefs.busy").c_str());
+  openCrashmailWriter(writer, folder.file("cm.prefs"), false);
+  folder.write("cm.prefs.busy", "");
+  stop = stopOf([&] { appendCrashmailArea(writer, area("NEW", folder.file("msg/new"))); });
+  EXPECT_EQ(stop.code, 20);
+  EXPECT_EQ(folder.read("cm.prefs"), configFor(folder.path()));
+  EXPECT_FALSE(folder.exists("cm.prefs.quelmark-new"));
 }
 
 // What crashmail's own parser says of a file, where it is installed.

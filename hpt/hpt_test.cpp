@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 
+#include "platform/config_file.h"
 #include "tests/support/fixture.h"
 #include "tests/support/stops.h"
 
@@ -130,6 +133,57 @@ TEST(HptConfigTest, JoinsALineEndingInABackslash) {
   EXPECT_EQ(config.addresses.size(), 1u);
   ASSERT_EQ(config.areas.size(), 1u);
   EXPECT_EQ(config.areas[0].at.line, 3u);
+}
+
+// hpt's lock taken as hpt takes it: a lock file that appears while the run
+// goes on is waited for, then named (20), and nothing is written; a free
+// lock is taken and given back around each write.
+TEST(HptWriterTest, TakesHptsLockAroundEachWrite) {
+  for (const char* advisory : {"", "AdvisoryLock 5\n"}) {
+    SCOPED_TRACE(advisory);
+    FixtureFolder folder;
+    folder.write("config",
+                 std::string(kMain) + "LockFile " + folder.file("hpt.lock") + "\n" + advisory);
+    HptWriter writer;
+    int waited = 0;
+    writer.wait = [&](int milliseconds) { waited += milliseconds; };
+    openHptWriter(writer, folder.file("config"), folder.file("quelmark.areas"), false);
+    appendHptArea(writer, area("ONE", "/m/one"));
+    EXPECT_FALSE(folder.exists("hpt.lock"));
+    EXPECT_EQ(waited, 0);
+
+    std::string areas = folder.read("quelmark.areas");
+    std::string main = folder.read("config");
+    ByteLock held;
+    if (*advisory == '\0') {
+      folder.write("hpt.lock", "");
+    } else {
+      // Another process's lock: a child holds it while the write is tried.
+      ASSERT_EQ(held.take(folder.file("hpt.lock")), 0);
+      pid_t child = ::fork();
+      if (child == 0) {
+        HptWriter other = writer;
+        other.wait = [](int) {};
+        try {
+          appendHptArea(other, area("TWO", "/m/two"));
+        } catch (const Stop& stop) {
+          ::_exit(stop.code);
+        }
+        ::_exit(0);
+      }
+      int status = 0;
+      ::waitpid(child, &status, 0);
+      EXPECT_EQ(WEXITSTATUS(status), 20);
+      EXPECT_EQ(folder.read("quelmark.areas"), areas);
+      continue;
+    }
+    Stop stop = testing::stopOf([&] { appendHptArea(writer, area("TWO", "/m/two")); });
+    EXPECT_EQ(stop.code, 20);
+    EXPECT_EQ(waited, 30000);
+    EXPECT_EQ(folder.read("quelmark.areas"), areas);
+    EXPECT_EQ(folder.read("config"), main);
+    EXPECT_TRUE(folder.exists("hpt.lock"));
+  }
 }
 
 TEST(HptAreaLineTest, WritesTheWholeLine) {
