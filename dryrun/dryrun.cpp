@@ -195,17 +195,17 @@ void warnAboutPositionsBeyondTheEnd(Run& run, Warnings& warnings) {
   }
 }
 
-// Every INSERTBEFORE line of quelmark.ini and of base.lst's override lines,
+// Every wide INSERTBEFORE of quelmark.ini and of base.lst's override lines,
 // as the run's reading noted them. A run that stopped before it counted the
 // list never read it: the list is counted here, once, as the run counts it.
-std::vector<InsertBeforeLine> insertBeforeLines(const Run& run) {
-  std::vector<InsertBeforeLine> lines = run.settings.insertBeforeLines;
+std::vector<InsertBeforeLine> wideInsertBefores(const Run& run) {
+  std::vector<InsertBeforeLine> lines = run.settings.wideInsertBefores;
   if (run.baseListCounted) return lines;
   Settings counted;
   TextFile list;
   if (list.open(run.settings.paths, kBaseListName) != 0) return lines;
   countBaseLines(list, counted);
-  lines.insert(lines.end(), counted.insertBeforeLines.begin(), counted.insertBeforeLines.end());
+  lines.insert(lines.end(), counted.wideInsertBefores.begin(), counted.wideInsertBefores.end());
   return lines;
 }
 
@@ -213,11 +213,8 @@ std::vector<InsertBeforeLine> insertBeforeLines(const Run& run) {
 // 16 bits as a signed number. Without a BBS file the position is not used.
 void warnAboutWideInsertPositions(Run& run, Warnings& warnings) {
   if (run.settings.run.bbsKind == BbsKind::none) return;
-  for (const InsertBeforeLine& given : insertBeforeLines(run)) {
-    if (upperCase(given.value) == "END") continue;
-    std::optional<std::int32_t> written = parseWholeNumber(given.value);
+  for (const InsertBeforeLine& given : wideInsertBefores(run)) {
     const std::int32_t read = insertPositionOf(given.value);
-    if (!written || *written == read) continue;
     std::string what = given.file + " line " + std::to_string(given.line) +
                        ": INSERTBEFORE=" + shownSafely(given.value.view()) +
                        " is read by its low 16 bits as " + std::to_string(read);

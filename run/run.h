@@ -82,7 +82,7 @@ struct Run {
   StopState stop;
   BackupState backup;
   TextFile baseList;
-  // The list was read through once: its INSERTBEFORE lines are noted.
+  // The list was read through once: its wide INSERTBEFORE lines are noted.
   bool baseListCounted = false;
   Placement placement;
   std::uint32_t baseTotal = 0;

@@ -30,8 +30,8 @@ BaseLine splitBaseLine(const Text& line);
 inline constexpr const char* kBaseListName = "base.lst";
 
 // Counts the base lines of the list opened at its start, and notes the
-// INSERTBEFORE lines among its override lines in `settings`: the one pass
-// that reads every line, wherever the run stops later.
+// wide INSERTBEFORE lines among its override lines in `settings`: the one
+// pass that reads every line, wherever the run stops later.
 std::uint32_t countBaseLines(TextFile& list, Settings& settings);
 
 }  // namespace quelmark

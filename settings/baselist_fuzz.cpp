@@ -1,7 +1,7 @@
 // Fuzzes the base list: any bytes are read as DOS text lines, each line is
 // sorted and split, a split base line joins back to the line it came from
 // (the tag upper-cased), override lines change the next base alone, and
-// the count notes every INSERTBEFORE they give.
+// the count notes every wide INSERTBEFORE they give.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::uint32_t counted = countBaseLines(list, counting);
   list.rewind();
   std::uint32_t seen = 0;
-  std::size_t insertBefores = 0;
+  std::size_t wideInsertBefores = 0;
   Settings settings;
   settings.defaults.acs = "defaults";
   const BaseSettings defaults = settings.defaults;
@@ -33,8 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   while (list.readLine(line)) {
     if (line.size() > Text::kMaxLength) std::abort();
     LineKind kind = classifyLine(line);
-    if (kind == LineKind::override && applyOverrideLine(settings, line) == kInsertBeforeKey) {
-      ++insertBefores;
+    if (kind == LineKind::override && applyOverrideLine(settings, line) == kInsertBeforeKey &&
+        isWideInsertBefore(settings.run.insertBefore)) {
+      ++wideInsertBefores;
     }
     if (kind != LineKind::base) continue;
     ++seen;
@@ -51,6 +52,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::abort();
     }
   }
-  if (seen != counted || insertBefores != counting.insertBeforeLines.size()) std::abort();
+  if (seen != counted || wideInsertBefores != counting.wideInsertBefores.size()) std::abort();
   return 0;
 }

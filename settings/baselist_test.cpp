@@ -53,27 +53,28 @@ TEST(BaseLineTest, CountsBaseLinesOverTheWholeList) {
   ASSERT_EQ(list.open(folder.paths(), "base.lst"), 0);
   Settings settings;
   EXPECT_EQ(countBaseLines(list, settings), 4u);
-  EXPECT_TRUE(settings.insertBeforeLines.empty());
+  EXPECT_TRUE(settings.wideInsertBefores.empty());
 }
 
 // The count is the one pass over every line: the dry run's warnings take
-// the list's INSERTBEFORE lines from it, whatever the run did after it.
-TEST(BaseLineTest, TheCountNotesEachInsertBeforeOfAnOverrideLine) {
+// the list's wide INSERTBEFORE lines from it, whatever the run did after it.
+TEST(BaseLineTest, TheCountNotesEachWideInsertBeforeOfAnOverrideLine) {
   testing::FixtureFolder folder;
   folder.write("base.lst",
-               ":INSERTBEFORE=70000\r\nA a one\r\n;:INSERTBEFORE=3\r\n:insertbefore= end\r\n"
-               "INSERTBEFORE=4 x y\r\n:INSERTBEFOREX=5\r\n: INSERTBEFORE=6\r\n:INSERTBEFORE\r\n"
-               ":INSERTBEFORE=7\x1a:INSERTBEFORE=8\r\n");
+               ":INSERTBEFORE=70000\r\nA a one\r\n;:INSERTBEFORE=65537\r\n:insertbefore=$10002\r\n"
+               "INSERTBEFORE=65538 x y\r\n:INSERTBEFOREX=65539\r\n: INSERTBEFORE=65540\r\n"
+               ":INSERTBEFORE\r\n:INSERTBEFORE=end\r\n:INSERTBEFORE=5\r\n:INSERTBEFORE=-1\r\n"
+               ":INSERTBEFORE=40000\x1a:INSERTBEFORE=65541\r\n");
   TextFile list;
   ASSERT_EQ(list.open(folder.paths(), "base.lst"), 0);
   Settings settings;
-  settings.insertBeforeLines.push_back({"quelmark.ini", 2, "9"});
+  settings.wideInsertBefores.push_back({"quelmark.ini", 2, "65536"});
   EXPECT_EQ(countBaseLines(list, settings), 2u);
   std::string noted;
-  for (const InsertBeforeLine& l : settings.insertBeforeLines) {
+  for (const InsertBeforeLine& l : settings.wideInsertBefores) {
     noted += l.file + ":" + std::to_string(l.line) + "=" + l.value.str() + "|";
   }
-  EXPECT_EQ(noted, "quelmark.ini:2=9|base.lst:1=70000|base.lst:4= end|base.lst:8=|base.lst:9=7|");
+  EXPECT_EQ(noted, "quelmark.ini:2=65536|base.lst:1=70000|base.lst:4=$10002|base.lst:12=40000|");
   EXPECT_EQ(settings.run.insertBefore, "END");  // noted, not applied
 }
 

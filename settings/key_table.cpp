@@ -201,10 +201,16 @@ std::int32_t insertPositionOf(const Text& insertBefore) {
   return static_cast<std::int16_t>(textToInt(insertBefore));
 }
 
+bool isWideInsertBefore(const Text& insertBefore) {
+  if (upperCase(insertBefore) == "END") return false;
+  std::optional<std::int32_t> written = parseWholeNumber(insertBefore);
+  return written && *written != insertPositionOf(insertBefore);
+}
+
 void noteInsertBefore(Settings& settings, std::string_view file, std::size_t line,
                       const KeyValue& pair) {
-  if (upperCase(pair.key) != kInsertBeforeKey) return;
-  settings.insertBeforeLines.push_back({std::string(file), line, pair.value});
+  if (upperCase(pair.key) != kInsertBeforeKey || !isWideInsertBefore(pair.value)) return;
+  settings.wideInsertBefores.push_back({std::string(file), line, pair.value});
 }
 
 bool wasGiven(const BaseSettings& base, std::string_view key) {

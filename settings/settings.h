@@ -103,15 +103,18 @@ struct Settings {
   bool overrideActive = false;
   ConnectionList connections;
   PathMap paths;  // DRIVEA to DRIVEZ fill its drive table
-  // Every line that gave INSERTBEFORE, in file order: the settings file's
-  // as it is read, base.lst's override lines as the list is counted.
-  std::vector<InsertBeforeLine> insertBeforeLines;
+  // Every line whose INSERTBEFORE is wide, in file order: the settings
+  // file's as it is read, base.lst's override lines as the list is counted.
+  std::vector<InsertBeforeLine> wideInsertBefores;
 };
 
 // The position an INSERTBEFORE value asks for, counted from 1: kInsertAtEnd
 // for END in any case, otherwise the low 16 bits of its number, signed
 // (65537 is 1, 40000 is -25536, a value that is no number 0).
 std::int32_t insertPositionOf(const Text& insertBefore);
+// Whether the value is a number that its position does not hold whole
+// (65537, 40000, $10002; not END, 5, -1 or a value that is no number).
+bool isWideInsertBefore(const Text& insertBefore);
 
 // Two keys by the name the key table gives them.
 inline constexpr std::string_view kInsertBeforeKey = "INSERTBEFORE";
@@ -138,14 +141,14 @@ KeyValue splitKeyValue(const Text& line);
 // The pair of a ':' line of base.lst.
 KeyValue overridePair(const Text& line);
 
-// Notes the line `line` of `file` in settings.insertBeforeLines where its
-// pair gives INSERTBEFORE.
+// Notes the line `line` of `file` in settings.wideInsertBefores where its
+// pair gives a wide INSERTBEFORE.
 void noteInsertBefore(Settings& settings, std::string_view file, std::size_t line,
                       const KeyValue& pair);
 
 // Empties the connections, reads quelmark.ini from the current directory
 // (or the settings file `name`) into `settings.defaults` and `settings.run`,
-// and notes its INSERTBEFORE lines.
+// and notes its wide INSERTBEFORE lines.
 // A file that cannot be opened stops the run: code 7, "Error reading
 // QUELMARK.INI".
 void readSettingsFile(Settings& settings, const Text& name = "quelmark.ini");

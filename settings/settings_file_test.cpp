@@ -76,26 +76,31 @@ TEST(ReadSettingsFileTest, AppliesTheLinesInFileOrder) {
   EXPECT_EQ(settings.overrideCopy, BaseSettings{});
 }
 
-// The whole value is kept, and each line that gave it with its number: the
-// dry run's warnings of wide values come from here, not from a second read.
-TEST(ReadSettingsFileTest, KeepsInsertBeforeAsWrittenAndNotesEachLine) {
+// The whole value is kept, and each line that gave a wide one with its
+// number: the dry run's warnings come from here, not from a second read.
+TEST(ReadSettingsFileTest, KeepsInsertBeforeAsWrittenAndNotesEachWideLine) {
   FixtureFolder folder;
   Settings settings = readFrom(folder,
-                               ";INSERTBEFORE=1\r\n"
+                               ";INSERTBEFORE=65537\r\n"
                                "insertbefore=70000\r\n"
                                "\r\n"
-                               "INSERTBEFORE =2\r\n"
+                               "INSERTBEFORE =65538\r\n"
                                "INSERTBEFORE=end\n"
                                "InsertBefore=40000\r\n"
-                               "INSERTBEFORE=3\x1a\r\nINSERTBEFORE=4\r\n");
-  EXPECT_EQ(settings.run.insertBefore, "3");
+                               "INSERTBEFORE=65535\r\n"
+                               "INSERTBEFORE=-1\r\n"
+                               "INSERTBEFORE=x70000\r\n"
+                               "INSERTBEFORE=3\r\n"
+                               "INSERTBEFORE=$1FFFF\x1a\r\nINSERTBEFORE=65536\r\n");
+  EXPECT_EQ(settings.run.insertBefore, "$1FFFF");
+  EXPECT_EQ(insertPositionOf(settings.run.insertBefore), -1);
   std::string noted;
-  for (const InsertBeforeLine& line : settings.insertBeforeLines) {
+  for (const InsertBeforeLine& line : settings.wideInsertBefores) {
     noted += line.file + ":" + std::to_string(line.line) + "=" + line.value.str() + "|";
   }
-  EXPECT_EQ(noted,
-            "quelmark.ini:2=70000|quelmark.ini:5=end|quelmark.ini:6=40000|quelmark.ini:7=3|");
-  EXPECT_EQ(insertPositionOf(settings.insertBeforeLines[2].value), -25536);
+  EXPECT_EQ(
+      noted,
+      "quelmark.ini:2=70000|quelmark.ini:6=40000|quelmark.ini:7=65535|quelmark.ini:11=$1FFFF|");
 }
 
 TEST(ReadSettingsFileTest, CommentsAndLinesThatMatchNothingChangeNothing) {
