@@ -253,6 +253,8 @@ ImportResult importLists(const ImportRequest& request, const std::string& curren
       summary << "quelmark-import: the board cannot be read: "
               << shownSafely(errorReportLine(state)) << " (--no-board imports the lists alone)\n";
       result.exitCode = state.code & 0xFF;
+      result.boardStop = state;
+      result.boardFailure = board->settings.paths.failure;
       return result;
     }
     const Board& checked = board->board;

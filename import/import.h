@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "import/import_lists.h"
+#include "platform/overlay.h"
+#include "platform/stop.h"
 #include "text/text.h"
 
 namespace quelmark {
@@ -36,6 +38,10 @@ struct ImportResult {
   // once the lines are written.
   std::string totals;
   int exitCode = 0;
+  // Why the board could not be read, for the line in the host's words that
+  // a run gives below its error line; `boardStop.code` is 0 when it could.
+  StopState boardStop;
+  std::optional<PathFailure> boardFailure;
 };
 
 // Every message goes to `summary`, safe to show on a terminal; the totals

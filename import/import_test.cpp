@@ -625,6 +625,17 @@ TEST(ImportFlowTest, ABoardThatCannotBeReadStopsAsARunWould) {
   EXPECT_EQ(stopped.out, "");
   EXPECT_NE(stopped.err.find("Error #8: Error reading AREAFILE header at "), std::string::npos)
       << stopped.err;
+  // Below the error line, as a run gives it, the file and the host's reason.
+  const std::string missing = folder.file("missing.ini");
+  auto unread = testing::runProgram(QUELMARK_IMPORT_BINARY, folder.path(),
+                                    testing::withArgs({"--settings", missing, "FSXNET.NA"}));
+  EXPECT_EQ(unread.exitCode, 7);
+  EXPECT_NE(unread.err.find("Error #7: Error reading QUELMARK.INI at "), std::string::npos)
+      << unread.err;
+  EXPECT_NE(unread.err.find("\n  " + missing + " is " + missing +
+                            " on this system: No such file or directory.\n"),
+            std::string::npos)
+      << unread.err;
 
   auto alone = testing::runProgram(QUELMARK_IMPORT_BINARY, folder.path(),
                                    testing::withArgs({"--no-board", "FSXNET.NA"}));

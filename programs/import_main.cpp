@@ -15,6 +15,7 @@
 #include "platform/config_file.h"
 #include "platform/standard_output.h"
 #include "platform/stop.h"
+#include "run/errorexit.h"
 #include "text/glyphs.h"
 
 namespace {
@@ -116,7 +117,13 @@ int main(int argc, char** argv) {
   request.settingsFile = options.settingsFile;
   request.useBoard = !options.noBoard;
   ImportResult result = importLists(request, ".", std::cerr);
-  if (result.exitCode != 0) return result.exitCode;
+  if (result.exitCode != 0) {
+    if (std::string reason = stopReasonLine(result.boardStop, result.boardFailure);
+        !reason.empty()) {
+      std::cerr << reason << '\n';
+    }
+    return result.exitCode;
+  }
 
   const bool terminal = isatty(STDOUT_FILENO) == 1;
   for (const ImportedArea& area : result.areas) {
