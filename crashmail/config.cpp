@@ -4,6 +4,7 @@
 #include "crashmail/crashmail.h"
 #include "platform/config_file.h"
 #include "platform/stop.h"
+#include "text/helpers.h"
 
 namespace quelmark {
 
@@ -12,17 +13,6 @@ namespace {
 [[noreturn]] void refuse(const std::string& file, std::size_t line, const std::string& why) {
   raiseStop(stopcode::kTosserConfig,
             shownPath(file) + " line " + std::to_string(line) + ": " + why);
-}
-
-bool sameWord(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(a[i])) !=
-        std::toupper(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
 }
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
@@ -61,12 +51,6 @@ NodeAddress addressOf(const std::string& file, std::size_t line, std::string_vie
   refuse(file, line, std::string(keyword) + " " + words[i] + " is not a full address");
 }
 
-std::string upper(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return upper;
-}
-
 }  // namespace
 
 CrashmailConfig parseCrashmailConfig(const std::string& file, std::string_view content) {
@@ -76,22 +60,19 @@ CrashmailConfig parseCrashmailConfig(const std::string& file, std::string_view c
   std::vector<std::string> words;
   std::size_t lineNumber = 0;
   while (!content.empty()) {
-    std::size_t end = content.find('\n');
-    std::string_view line = content.substr(0, end);
-    content.remove_prefix(end == std::string_view::npos ? content.size() : end + 1);
+    std::string_view line = takeLine(content);
     ++lineNumber;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (!line.empty() && line.front() == ';') continue;
     if (!wordsOf(line, words)) refuse(file, lineNumber, "a quote is left open");
     if (words.empty()) continue;
-    const std::string keyword = upper(words[0]);
+    const std::string keyword = upperCaseString(words[0]);
     if (keyword == "AREA" || keyword == "NETMAIL" || keyword == "LOCALAREA") {
       if (words.size() < 2) refuse(file, lineNumber, keyword + " without its tag");
       area = &config.areas.emplace_back();
       area->keyword = keyword;
       area->tag = words[1];
       area->aka = addressOf(file, lineNumber, keyword, words, 2);
-      if (words.size() > 3) area->type = upper(words[3]);
+      if (words.size() > 3) area->type = upperCaseString(words[3]);
       if (words.size() > 4) area->path = words[4];
       area->lines.push_back(lineNumber);
     } else if (keyword == "AKA") {
@@ -148,7 +129,7 @@ std::string crashmailStanza(const CrashmailNewArea& area) {
 
 bool addCrashmailArea(CrashmailConfig& config, std::string& content, const CrashmailNewArea& area) {
   for (const CrashmailArea& old : config.areas) {
-    if (old.unconfirmed && sameWord(old.tag, area.tag)) {
+    if (old.unconfirmed && sameIgnoringCase(old.tag, area.tag)) {
       content = withCrashmailArea(config, content, area);
       config = parseCrashmailConfig(config.file, content);
       return true;
@@ -173,7 +154,7 @@ bool addCrashmailArea(CrashmailConfig& config, std::string& content, const Crash
 
 const CrashmailArea* findCrashmailArea(const CrashmailConfig& config, std::string_view tag) {
   for (const CrashmailArea& area : config.areas) {
-    if (sameWord(area.tag, tag)) return &area;
+    if (sameIgnoringCase(area.tag, tag)) return &area;
   }
   return nullptr;
 }
@@ -183,7 +164,7 @@ std::string withCrashmailArea(const CrashmailConfig& config, std::string_view co
   const std::string stanza = crashmailStanza(area);
   const CrashmailArea* unconfirmed = nullptr;
   for (const CrashmailArea& old : config.areas) {
-    if (old.unconfirmed && sameWord(old.tag, area.tag)) {
+    if (old.unconfirmed && sameIgnoringCase(old.tag, area.tag)) {
       unconfirmed = &old;
       break;
     }

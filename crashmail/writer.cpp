@@ -12,6 +12,7 @@
 #include "platform/config_file.h"
 #include "platform/paths.h"
 #include "platform/stop.h"
+#include "text/helpers.h"
 
 namespace quelmark {
 
@@ -21,12 +22,6 @@ namespace {
 constexpr int kBusyWaitSteps = 300;
 // crashmail takes a configuration path of at most this many characters.
 constexpr std::size_t kCheckerPathLength = 99;
-
-std::string upper(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return upper;
-}
 
 std::string busyFile(const std::string& file) { return file + ".busy"; }
 
@@ -61,7 +56,8 @@ void checkAgainst(const CrashmailConfig& config, const CrashmailNewArea& area) {
            std::to_string(old->lines.front()));
   }
   for (const CrashmailArea& old : config.areas) {
-    if (!old.unconfirmed && !old.path.empty() && upper(old.path) == upper(area.path)) {
+    if (!old.unconfirmed && !old.path.empty() &&
+        upperCaseString(old.path) == upperCaseString(area.path)) {
       refuse(area.tag + ": its directory is the area " + old.tag + "'s: " + shownPath(config.file) +
              " line " + std::to_string(old.lines.front()));
     }
@@ -72,7 +68,8 @@ void checkAgainst(const CrashmailConfig& config, const CrashmailNewArea& area) {
 // replaces, else past the end.
 std::size_t placeOf(const CrashmailConfig& config, const CrashmailNewArea& area) {
   for (const CrashmailArea& old : config.areas) {
-    if (old.unconfirmed && upper(old.tag) == upper(area.tag)) return old.lines.front();
+    if (old.unconfirmed && upperCaseString(old.tag) == upperCaseString(area.tag))
+      return old.lines.front();
   }
   return static_cast<std::size_t>(-1);
 }
@@ -90,7 +87,8 @@ std::string withoutLog(std::string_view content) {
     std::size_t start = line.find_first_not_of(" \t");
     std::string_view word =
         start == std::string_view::npos ? std::string_view() : line.substr(start);
-    if (upper(word.substr(0, 8)) == "LOGFILE " || upper(word.substr(0, 8)) == "LOGFILE\t") {
+    if (upperCaseString(word.substr(0, 8)) == "LOGFILE " ||
+        upperCaseString(word.substr(0, 8)) == "LOGFILE\t") {
       copy += "LOGFILE \"/dev/null\"";
       if (line.back() == '\n') copy += '\n';
     } else {
@@ -172,7 +170,7 @@ void checkCrashmailAreas(const CrashmailWriter& writer,
     if (area.group != 0 && (area.group < 'A' || area.group > 'Z')) {
       refuse(area.tag + ": CrashMail takes a group of one letter A to Z");
     }
-    if (auto [at, fresh] = ours.emplace(upper(area.tag), 0); !fresh) {
+    if (auto [at, fresh] = ours.emplace(upperCaseString(area.tag), 0); !fresh) {
       refuse(area.tag + " stands twice in the list");
     }
     checkAgainst(config, area);

@@ -10,6 +10,7 @@
 #include "platform/config_file.h"
 #include "platform/durable.h"
 #include "platform/stop.h"
+#include "text/helpers.h"
 
 namespace quelmark {
 
@@ -17,17 +18,6 @@ namespace {
 
 [[noreturn]] void refuse(const ConfigPlace& at, const std::string& why) {
   raiseStop(stopcode::kTosserConfig, describePlace(at) + ": " + why);
-}
-
-bool sameWord(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
 }
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
@@ -90,7 +80,7 @@ struct Reader {
         continue;
       }
       std::string variable(name.substr(i + 1, close - i - 1));
-      if (sameWord(variable, "configdir")) {
+      if (sameIgnoringCase(variable, "configdir")) {
         expanded += parentOf(mainFile) + "/";
       } else if (variable == "[") {
         expanded.push_back('[');
@@ -128,11 +118,8 @@ struct Reader {
     std::string joined;
     std::size_t joinedFrom = 0;
     while (!content.empty()) {
-      std::size_t end = content.find('\n');
-      std::string_view line = content.substr(0, end);
-      content.remove_prefix(end == std::string_view::npos ? content.size() : end + 1);
+      std::string_view line = takeLine(content);
       ++lineNumber;
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
       if (joined.empty()) joinedFrom = lineNumber;
       // A line ending in " \" goes on in the next one.
       if (line.size() >= 2 && line.back() == '\\' && isBlank(line[line.size() - 2])) {
@@ -153,7 +140,7 @@ struct Reader {
     std::vector<std::string_view> words = meaningfulWords(line, config.commentChar);
     if (words.empty()) return;
     std::string_view keyword = words[0];
-    if (sameWord(keyword, "include")) {
+    if (sameIgnoringCase(keyword, "include")) {
       std::string_view name = restOfLine(line, keyword, words);
       if (name.empty()) refuse(at, "an include without a file name");
       std::string path = expandName(name, at);
@@ -166,29 +153,29 @@ struct Reader {
         config.includesAreasFile = true;
       }
       readFile(path, at, false);
-    } else if (sameWord(keyword, "Address")) {
+    } else if (sameIgnoringCase(keyword, "Address")) {
       config.addresses.push_back(addressAt(words, 1, at, "Address"));
-    } else if (sameWord(keyword, "Link")) {
+    } else if (sameIgnoringCase(keyword, "Link")) {
       inLink = true;
-    } else if (sameWord(keyword, "Aka") && inLink) {
+    } else if (sameIgnoringCase(keyword, "Aka") && inLink) {
       config.links.push_back(addressAt(words, 1, at, "Aka"));
       inLink = false;
-    } else if (sameWord(keyword, "EchoArea") || sameWord(keyword, "LocalArea") ||
-               sameWord(keyword, "NetmailArea") || sameWord(keyword, "BadArea") ||
-               sameWord(keyword, "DupeArea")) {
+    } else if (sameIgnoringCase(keyword, "EchoArea") || sameIgnoringCase(keyword, "LocalArea") ||
+               sameIgnoringCase(keyword, "NetmailArea") || sameIgnoringCase(keyword, "BadArea") ||
+               sameIgnoringCase(keyword, "DupeArea")) {
       config.areas.push_back(areaOf(words, at));
-    } else if (sameWord(keyword, "EchoAreaDefaults")) {
+    } else if (sameIgnoringCase(keyword, "EchoAreaDefaults")) {
       std::string_view rest = restOfLine(line, keyword, words);
-      config.echoAreaDefaults = sameWord(rest, "off") ? std::string() : std::string(rest);
+      config.echoAreaDefaults = sameIgnoringCase(rest, "off") ? std::string() : std::string(rest);
       config.echoAreaDefaultsAt = at;
-    } else if (sameWord(keyword, "CommentChar") && words.size() > 1) {
+    } else if (sameIgnoringCase(keyword, "CommentChar") && words.size() > 1) {
       config.commentChar = words[1][0];
-    } else if (sameWord(keyword, "LockFile") && words.size() > 1) {
+    } else if (sameIgnoringCase(keyword, "LockFile") && words.size() > 1) {
       config.lockFile = std::string(restOfLine(line, keyword, words));
-    } else if (sameWord(keyword, "AdvisoryLock") && words.size() > 1) {
+    } else if (sameIgnoringCase(keyword, "AdvisoryLock") && words.size() > 1) {
       config.advisoryLock = std::atoi(std::string(words[1]).c_str());
-    } else if ((sameWord(keyword, "AutoAreaCreateFile") ||
-                sameWord(keyword, "areafixAutoCreateFile")) &&
+    } else if ((sameIgnoringCase(keyword, "AutoAreaCreateFile") ||
+                sameIgnoringCase(keyword, "areafixAutoCreateFile")) &&
                words.size() > 1 && !areasFile.empty() &&
                absolutePath(std::string(words[1])) == absolutePath(areasFile)) {
       refuse(at, "hpt appends the areas it creates to " + shownPath(areasFile) +
@@ -214,10 +201,10 @@ struct Reader {
     if (words.size() > 2) area.path = std::string(words[2]);
     for (std::size_t i = 3; i < words.size(); ++i) {
       std::string_view word = words[i];
-      if (sameWord(word, "-a")) {
+      if (sameIgnoringCase(word, "-a")) {
         area.aka = addressAt(words, i + 1, at, "-a");
         ++i;
-      } else if (sameWord(word, "-d")) {
+      } else if (sameIgnoringCase(word, "-d")) {
         // The description runs to the word that ends in its closing quote.
         if (++i < words.size() && words[i].front() == '"') {
           bool closed = words[i].size() > 1 && words[i].back() == '"';

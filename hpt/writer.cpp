@@ -9,6 +9,7 @@
 #include "platform/config_file.h"
 #include "platform/paths.h"
 #include "platform/stop.h"
+#include "text/helpers.h"
 
 namespace quelmark {
 
@@ -16,12 +17,6 @@ namespace {
 
 // How long a write waits for hpt to let go of its lock, in steps of 100 ms.
 constexpr int kLockWaitSteps = 300;
-
-std::string upper(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return upper;
-}
 
 bool lockHeld(const HptConfig& config) {
   if (config.lockFile.empty()) return false;
@@ -94,17 +89,17 @@ void checkHptAreas(const HptWriter& writer, const std::vector<HptNewArea>& areas
   const HptConfig& config = writer.config;
   auto refuse = [](const std::string& why) { raiseStop(stopcode::kTosserConfig, why); };
   std::map<std::string, const HptArea*> tags;
-  for (const HptArea& area : config.areas) tags.emplace(upper(area.tag), &area);
+  for (const HptArea& area : config.areas) tags.emplace(upperCaseString(area.tag), &area);
   std::map<std::string, std::size_t> ours;
   for (std::size_t i = 0; i < areas.size(); ++i) {
     const HptNewArea& area = areas[i];
     if (std::string problem = hptTagProblem(area.tag, config.commentChar); !problem.empty()) {
       refuse(area.tag + ": " + problem);
     }
-    if (auto at = tags.find(upper(area.tag)); at != tags.end()) {
+    if (auto at = tags.find(upperCaseString(area.tag)); at != tags.end()) {
       refuse(area.tag + " is already an area: " + describePlace(at->second->at));
     }
-    if (auto [at, fresh] = ours.emplace(upper(area.tag), i); !fresh) {
+    if (auto [at, fresh] = ours.emplace(upperCaseString(area.tag), i); !fresh) {
       refuse(area.tag + " stands twice in the list, which hpt refuses");
     }
     if (std::string problem = hptPathProblem(area.path); !problem.empty()) {
@@ -147,7 +142,7 @@ void appendHptArea(HptWriter& writer, const HptNewArea& area) {
   // of them our tag.
   std::string content = readOrEmpty(writer.areasFile);
   for (const HptArea& old : readHptAreasFile(writer.areasFile, writer.config.commentChar)) {
-    if (upper(old.tag) == upper(area.tag)) {
+    if (upperCaseString(old.tag) == upperCaseString(area.tag)) {
       raiseStop(stopcode::kTosserConfig,
                 area.tag + " is already an area: " + describePlace(old.at));
     }

@@ -348,10 +348,6 @@ int listCrashmail(std::ostream& out, std::ostream& err, const std::string& path,
   return 0;
 }
 
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && upperCase(Text(a)) == upperCase(Text(b));
-}
-
 }  // namespace
 
 std::optional<ListKind> listKindOfName(std::string_view path) {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 
 #include "text/text.h"
 
@@ -13,6 +15,13 @@ namespace quelmark {
 
 // 'a' to 'z' become capitals; every other byte is left as it is.
 Text upperCase(const Text& text);
+// The same for a string of any length (a tosser's tags and paths), and a
+// comparison without regard to the case of 'a' to 'z'.
+std::string upperCaseString(std::string_view text);
+bool sameIgnoringCase(std::string_view a, std::string_view b);
+// The first line of `rest` (up to a line feed, without it and a carriage
+// return before it), taken off `rest`. REQUIRES: `rest` is not empty.
+std::string_view takeLine(std::string_view& rest);
 // Appends a backslash unless the text ends in one; a full text stays as it is.
 Text addTrailingBackslash(const Text& text);
 // Removes one trailing backslash, if there is one.

@@ -170,5 +170,15 @@ TEST(HexWordTest, FourDigits) {
   EXPECT_EQ(hexWord(0xFFFF), "FFFF");
 }
 
+TEST(HelpersTest, CaseOfStringsOfAnyLength) {
+  const std::string longTag(300, 'a');
+  EXPECT_EQ(upperCaseString(longTag), std::string(300, 'A'));
+  EXPECT_EQ(upperCaseString("fsx_gen\xe9z"), "FSX_GEN\xe9Z");
+  EXPECT_TRUE(sameIgnoringCase("Fsx_Gen", "FSX_GEN"));
+  EXPECT_TRUE(sameIgnoringCase(longTag, std::string(300, 'A')));
+  EXPECT_FALSE(sameIgnoringCase("\xe9", "\xc9"));
+  EXPECT_FALSE(sameIgnoringCase("FSX", "FSX_"));
+}
+
 }  // namespace
 }  // namespace quelmark
