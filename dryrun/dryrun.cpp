@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <sstream>
+#include <system_error>
 
 #include "bbs/bbs.h"
 #include "bbs/listing.h"
@@ -22,6 +23,14 @@
 namespace quelmark {
 
 namespace {
+
+// A host path as the reason lines show it: whole, without "." steps.
+std::string shownWhole(const std::string& path) {
+  std::error_code unknown;
+  std::filesystem::path whole = std::filesystem::absolute(path, unknown);
+  if (unknown) whole = path;
+  return shownSafely(whole.lexically_normal().string());
+}
 
 constexpr std::size_t kPathField = kMessagePathLength;
 constexpr std::size_t kTagField = GechoAreaRecord::kAreaNameLength;
@@ -81,7 +90,7 @@ void warnAboutTheList(Run& run, Warnings& warnings) {
     std::string directory = hostDirectory(run.settings.paths, base.messagePath);
     if (auto [at, fresh] = directories.emplace(directory, number); !fresh && !directory.empty()) {
       warnings.push_back(who + ": its message directory is the one of base " +
-                         std::to_string(at->second) + " (" + shownSafely(directory) + ")");
+                         std::to_string(at->second) + " (" + shownWhole(directory) + ")");
     }
     if (isDosDeviceName(base.fields.fileName.view())) {
       warnings.push_back(who + ": the file name " + shownSafely(base.fields.fileName.view()) +
@@ -231,12 +240,12 @@ void warnAboutTheBoardsDefaults(Run& run, Warnings& warnings) {
   const RenegadeBaseTemplate& found = run.bbs.baseTemplate;
   using State = RenegadeBaseTemplate::State;
   if (found.state == State::wrongSize) {
-    warnings.push_back(std::string(kBaseTemplateName) + " (" + shownSafely(found.hostPath) +
+    warnings.push_back(std::string(kBaseTemplateName) + " (" + shownWhole(found.hostPath) +
                        ") is " + std::to_string(found.size) + " bytes, not one record of " +
                        std::to_string(RenegadeLaterAreaRecord::kSize) +
                        ": the run ignores it and starts the new bases from the keys");
   } else if (found.state == State::unreadable) {
-    warnings.push_back(std::string(kBaseTemplateName) + " (" + shownSafely(found.hostPath) +
+    warnings.push_back(std::string(kBaseTemplateName) + " (" + shownWhole(found.hostPath) +
                        ") cannot be read: " + shownSafely(found.problem) +
                        "; the run ignores it and starts the new bases from the keys");
   }
@@ -418,7 +427,7 @@ DryRunResult dryRun(Run& run) {
       out << kBaseTemplateName
           << ": the board's template, which every new base starts from where no key "
              "is given ("
-          << shownSafely(run.bbs.baseTemplate.hostPath) << ")\n";
+          << shownWhole(run.bbs.baseTemplate.hostPath) << ")\n";
     }
     out << "\n";
   }

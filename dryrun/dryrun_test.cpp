@@ -818,7 +818,9 @@ TEST(DryRunTest, DirectoriesItWouldMakeAreFoundWithoutCase) {
     if (before.count("MSGS/" + entry) == 0) made.push_back("MSGS/" + entry);
   }
   EXPECT_EQ(made, (std::vector<std::string>{"MSGS/GeneralC", "MSGS/sub", "MSGS/sub/Child"}));
-  EXPECT_NE(report.out.find("base 4 (FOUR): its message directory is the one of base 3"),
+  // The folder named whole, as the reason lines name a path.
+  EXPECT_NE(report.out.find("base 4 (FOUR): its message directory is the one of base 3 (" +
+                            dry.path() + "/MSGS/GeneralC)\n"),
             std::string::npos)
       << report.out;
 }
