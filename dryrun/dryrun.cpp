@@ -228,8 +228,9 @@ void warnAboutWideInsertPositions(Run& run, Warnings& warnings) {
                        ": INSERTBEFORE=" + shownSafely(given.value.view()) +
                        " is read by its low 16 bits as " + std::to_string(read);
     warnings.push_back(
-        what + (read < 1 ? ", below 1: the run stops there with error 10"
-                         : ": the next base goes in before record " + std::to_string(read)));
+        what + (read == kInsertAtEnd ? ", which is END: the next base is appended"
+                : read < 1           ? ", below 1: the run stops there with error 10"
+                           : ": the next base goes in before record " + std::to_string(read)));
   }
 }
 

@@ -625,18 +625,20 @@ TEST(DryRunTest, WarnsOfEveryWideInsertBeforeWhereverTheRunStops) {
   auto wide = [](const std::string& where, const char* value, int read) {
     return where + ": INSERTBEFORE=" + value + " is read by its low 16 bits as " +
            std::to_string(read) +
-           (read < 1 ? ", below 1: the run stops there with error 10"
-                     : ": the next base goes in before record " + std::to_string(read));
+           (read == -1 ? ", which is END: the next base is appended"
+            : read < 1 ? ", below 1: the run stops there with error 10"
+                       : ": the next base goes in before record " + std::to_string(read));
   };
   const std::string list =
       "A A one\r\n:INSERTBEFORE=40000\r\nB B two\r\n:insertbefore=70000\r\n:INSERTBEFORE=end\r\n"
-      ":INSERTBEFORE=-1\r\n:INSERTBEFORE=abc\r\n:INSERTBEFORE=$10002\r\nC C three\r\n";
+      ":INSERTBEFORE=-1\r\n:INSERTBEFORE=abc\r\n:INSERTBEFORE=$10002\r\nC C three\r\n"
+      ":INSERTBEFORE=65535\r\nD D four\r\n";
   // quelmark.ini's own lines come first; %N% is the number of its first
   // line added here.
   const std::vector<std::string> all = {
       wide("quelmark.ini line %N%", "65537", 1), wide("quelmark.ini line %N%+1", "98304", -32768),
-      wide("base.lst line 2", "40000", -25536), wide("base.lst line 4", "70000", 4464),
-      wide("base.lst line 8", "$10002", 2)};
+      wide("base.lst line 2", "40000", -25536),  wide("base.lst line 4", "70000", 4464),
+      wide("base.lst line 8", "$10002", 2),      wide("base.lst line 10", "65535", -1)};
   struct Case {
     const char* label;
     const char* board;
