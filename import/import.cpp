@@ -115,8 +115,20 @@ class Importer {
 bool Importer::importList(const std::string& path, std::optional<ListFormat> format) {
   const std::string name = shownSafely(path);
   std::error_code ignored;
-  if (std::filesystem::is_directory(path, ignored)) {
+  const std::filesystem::file_status entry = std::filesystem::status(path, ignored);
+  if (std::filesystem::is_directory(entry)) {
     summary_ << "quelmark-import: " << name << " is a directory, not a list\n";
+    return false;
+  }
+  // A pipe (/dev/stdin from a pipe too) or a device is never waited on.
+  if (std::filesystem::exists(entry) && !std::filesystem::is_regular_file(entry)) {
+    const char* kind =
+        std::filesystem::is_fifo(entry) ? "a FIFO (named pipe)"
+        : std::filesystem::is_character_file(entry) || std::filesystem::is_block_file(entry)
+            ? "a device"
+            : "not a regular file";
+    summary_ << "quelmark-import: " << name << " is " << kind
+             << ", not a list: save the list to a file and give its name\n";
     return false;
   }
   TextFile list;

@@ -725,6 +725,27 @@ TEST(ImportProgramTest, AnyBytesGiveOnlyRealAreasAndNoControlCharacter) {
 
 // A byte beyond ASCII goes to a file as it is, and to a terminal as its
 // glyph: 0x9B would be a control sequence introducer there.
+// A list piped in (/dev/stdin) or a device is said to be one, never taken
+// for a file that cannot be opened.
+TEST(ImportProgramTest, APipeOrADeviceIsSaidToBeOne) {
+  FixtureFolder folder;
+  ASSERT_EQ(mkfifo(folder.file("FIFO").c_str(), 0600), 0);
+  struct Case {
+    const char* list;
+    const char* said;
+  } cases[] = {
+      {"FIFO", "quelmark-import: FIFO is a FIFO (named pipe), not a list"},
+      {"/dev/null", "quelmark-import: /dev/null is a device, not a list"},
+  };
+  for (const Case& c : cases) {
+    auto result = testing::runProgram(QUELMARK_IMPORT_BINARY, folder.path(),
+                                      testing::withArgs({"--no-board", c.list}));
+    EXPECT_EQ(result.exitCode, 1) << c.list;
+    EXPECT_EQ(result.out, "") << c.list;
+    EXPECT_NE(result.err.find(c.said), std::string::npos) << result.err;
+  }
+}
+
 TEST(ImportProgramTest, OnATerminalEveryByteShowsAsItsGlyph) {
   const char* const script = "/usr/bin/script";  // util-linux: runs a command on a terminal
   if (access(script, X_OK) != 0) GTEST_SKIP() << "no " << script;
