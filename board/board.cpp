@@ -243,7 +243,7 @@ void scanTakenNames(const Board& board, const BbsState& bbs, const GechoState& g
     }
     case TosserKind::hpt:
     case TosserKind::crashmail: {
-      std::vector<std::string> tags = tosserTagsOf(board.linuxTossers, board.tosserKind);
+      const std::vector<std::string>& tags = tosserTagsOf(board.linuxTossers);
       for (std::size_t i = 0; i < tags.size(); ++i) tag(i, Text(tags[i]));
       break;
     }

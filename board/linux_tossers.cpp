@@ -96,8 +96,14 @@ void openLinuxTosser(LinuxTossers& tossers, TosserKind kind, const Settings& set
       refuse("TOSSERAREAS " + areas + ": " + problem);
     }
     openHptWriter(tossers.hpt, files[0].hostPath, areas, dryRun);
+    tossers.tagsAtOpen.clear();
+    for (const HptArea& area : tossers.hpt.config.areas) tossers.tagsAtOpen.push_back(area.tag);
   } else {
     openCrashmailWriter(tossers.crashmail, files[0].hostPath, dryRun);
+    tossers.tagsAtOpen.clear();
+    for (const CrashmailArea& area : tossers.crashmail.config.areas) {
+      if (!area.unconfirmed) tossers.tagsAtOpen.push_back(area.tag);
+    }
   }
 }
 
@@ -188,16 +194,8 @@ std::vector<TosserFile> tosserFilesOf(const LinuxTossers& tossers, TosserKind ki
   return {};
 }
 
-std::vector<std::string> tosserTagsOf(const LinuxTossers& tossers, TosserKind kind) {
-  std::vector<std::string> tags;
-  if (kind == TosserKind::hpt) {
-    for (const HptArea& area : tossers.hpt.config.areas) tags.push_back(area.tag);
-  } else if (kind == TosserKind::crashmail) {
-    for (const CrashmailArea& area : tossers.crashmail.config.areas) {
-      if (!area.unconfirmed) tags.push_back(area.tag);
-    }
-  }
-  return tags;
+const std::vector<std::string>& tosserTagsOf(const LinuxTossers& tossers) {
+  return tossers.tagsAtOpen;
 }
 
 std::string areafixText(const std::vector<std::string>& tags) {

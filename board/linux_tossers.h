@@ -28,6 +28,9 @@ bool isLinuxTosser(TosserKind kind);
 struct LinuxTossers {
   HptWriter hpt;
   CrashmailWriter crashmail;
+  // The tags as the open read them: a dry run adds its areas to the
+  // writer's configuration, and they are not the board's.
+  std::vector<std::string> tagsAtOpen;
 };
 
 // One new area, as the run will write it.
@@ -71,8 +74,9 @@ std::vector<TosserFile> tosserFilesOf(const LinuxTossers& tossers, TosserKind ki
 // The same as the settings name them now, whether the files exist or not.
 std::vector<TosserFile> tosserFilePaths(const Settings& settings, TosserKind kind);
 
-// The tags of the tosser's areas (every area of every file for hpt).
-std::vector<std::string> tosserTagsOf(const LinuxTossers& tossers, TosserKind kind);
+// The tags of the tosser's areas as the open read them (every area of
+// every file for hpt).
+const std::vector<std::string>& tosserTagsOf(const LinuxTossers& tossers);
 
 // What asks the uplink's areafix for new areas, ready to paste into a
 // netmail to it: a "+TAG" line each. A run writes it to areafix.txt in the

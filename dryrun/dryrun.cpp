@@ -181,8 +181,10 @@ void warnAboutTheFiles(Run& run, Warnings& warnings) {
                          bbsFileName(kind));
     }
     if (std::uint64_t area = tags[tagKey(base.fields.tag)]; area != 0) {
-      warnings.push_back(who + ": the tag is already area " + std::to_string(area) +
-                         " of AREAFILE.GE");
+      warnings.push_back(who + ": the tag is already area " + std::to_string(area) + " of " +
+                         (ended.tosserKind == TosserKind::gecho
+                              ? tosserAreaFileName(ended.tosserKind)
+                              : "the tosser's configuration"));
     }
   }
 }

@@ -495,6 +495,21 @@ TEST(DryRunTest, TheTossersRefusalsAsTheRunMeetsThem) {
   }
 }
 
+// The areas a dry run plans go into its copy of the configuration: they
+// are not taken for areas the board already has.
+TEST(DryRunTest, TheAreasItAddsToAConfigurationAreNotAlreadyThere) {
+  for (const char* example : {"hpt", "crashmail"}) {
+    SCOPED_TRACE(example);
+    FixtureFolder folder;
+    makeExamples(folder);
+    fs::path setup = fs::path(folder.path()) / example;
+    writeList(setup, kTwoBases);
+    auto report = runQuelmark(setup.string(), withArgs({"--dry-run"}));
+    EXPECT_EQ(report.exitCode, 0) << report.out;
+    EXPECT_EQ(report.out.find("the tag is already"), std::string::npos) << report.out;
+  }
+}
+
 // A stop at an open: the real run's error line, then the DOS name, the
 // whole host path it was mapped to and the host's reason.
 TEST(DryRunTest, SaysWhyAnOpenWouldFail) {
