@@ -85,10 +85,18 @@ void writeCrashmailSetup(const fs::path& root) {
   RenegadeConfig config;
   config.setDataDirectory("C:\\RG\\DATA");
   config.setMessageRoot("C:\\RG\\MSGS");
+  config.setMessageDirectory("C:\\RG\\MSGBASES");
+  config.setDefaultOrigin("The quelmark example board");
   config.setAddress(0, NodeAddress{21, 1, 999, 0});
   writeFile(
       setup / "RG/RENEGADE.DAT",
       std::string_view(reinterpret_cast<const char*>(config.bytes.data()), config.bytes.size()));
+  // The message files of the bases it has, as its editor made them.
+  for (const char* name : {"LOCAL", "FSXGEN"}) {
+    for (const char* extension : {".HDR", ".DAT", ".SCN"}) {
+      writeFile(setup / "RG/MSGBASES" / (std::string(name) + extension), "");
+    }
+  }
   writeFile(setup / "RG/DATA/MBASES.DAT", "");
   writeExistingBases(setup, BbsKind::renegade, "C:\\RG\\DATA\\MBASES.DAT", "C:\\RG\\MSGS\\",
                      {{"|11Local |03chat", "LOCAL", "s10"}, {"fsxNet general", "FSXGEN", ""}});
