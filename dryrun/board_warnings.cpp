@@ -192,7 +192,10 @@ void warnAboutTheLimit(const DataFile& file, std::size_t recordSize, std::uint64
 
 void warnAboutBoardValues(const Run& run, std::vector<std::string>& warnings) {
   const std::vector<BaseOutcome>& bases = *run.outcomes;
-  const BbsKind kind = run.settings.run.bbsKind;
+  // The board's own kind, whose file the records go into: an override line
+  // that names another stops the run, and changes nothing of the bases
+  // before it.
+  const BbsKind kind = run.board.bbsKind;
   if (kind == BbsKind::none) return;
   for (std::size_t i = 0; i < bases.size(); ++i) {
     std::string who = baseName(i + 1, bases[i]);

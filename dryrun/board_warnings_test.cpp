@@ -325,6 +325,16 @@ TEST(BoardWarningsTest, EachValueABoardCannotUseAndNothingJustInside) {
   }
 }
 
+// An override line that names another BBS stops the run (103): the bases
+// before it are still warned of as the board's own.
+TEST(BoardWarningsTest, AnotherBbsInAnOverrideLineLeavesTheEarlierBasesTheBoards) {
+  FixtureFolder folder;
+  writeBoard(folder, Board::iniquity, "", "A A a\r\n:BBSSOFTWARE=RENEGADE\r\nB B b\r\n", 0);
+  auto report = runQuelmark(folder.path(), withArgs({"--dry-run"}));
+  EXPECT_EQ(report.exitCode, 103) << report.out;
+  EXPECT_EQ(warningsOf(report.out), std::vector<std::string>{}) << report.out;
+}
+
 TEST(BoardWarningsTest, NamesDosTakesForDevices) {
   FixtureFolder folder;
   writeBoard(folder, Board::iniquity, "ECHOMAILPATH=MSGS\\NUL.OLD\\\r\n",
