@@ -150,6 +150,9 @@ void openCrashmailWriter(CrashmailWriter& writer, const std::string& file, bool 
 void checkCrashmailAreas(const CrashmailWriter& writer,
                          const std::vector<CrashmailNewArea>& areas) {
   const CrashmailConfig& config = writer.config;
+  if (std::string problem = replacementProblem(writer.file); !areas.empty() && !problem.empty()) {
+    refuse(shownPath(writer.file) + ": " + problem);
+  }
   std::map<std::string, std::size_t> ours;
   for (const CrashmailNewArea& area : areas) {
     if (area.tag.empty() || area.tag.size() > kCrashmailValueLength) {

@@ -88,6 +88,15 @@ void openHptWriter(HptWriter& writer, const std::string& mainFile, const std::st
 void checkHptAreas(const HptWriter& writer, const std::vector<HptNewArea>& areas) {
   const HptConfig& config = writer.config;
   auto refuse = [](const std::string& why) { raiseStop(stopcode::kTosserConfig, why); };
+  if (!areas.empty()) {
+    // Our file is replaced whole, and the main file too where it gains our include.
+    for (const std::string* file : {&writer.areasFile, &writer.mainFile}) {
+      if (file == &writer.mainFile && config.includesAreasFile) continue;
+      if (std::string problem = replacementProblem(*file); !problem.empty()) {
+        refuse(shownPath(*file) + ": " + problem);
+      }
+    }
+  }
   std::map<std::string, const HptArea*> tags;
   for (const HptArea& area : config.areas) tags.emplace(upperCaseString(area.tag), &area);
   std::map<std::string, std::size_t> ours;

@@ -6,12 +6,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
+#include <vector>
 
 #include "platform/durable.h"
 
@@ -58,6 +61,32 @@ int replaceFileContent(const std::string& path, std::string_view content,
                        const std::string& temporary) {
   int error = writeReplacement(path, content, temporary);
   return error != 0 ? error : commitReplacement(temporary, path);
+}
+
+int canReplaceKeepingOwner(const std::string& path) {
+  struct stat old {};
+  if (::stat(path.c_str(), &old) == 0 && ::geteuid() != 0) {
+    if (old.st_uid != ::geteuid()) return EPERM;
+    if (old.st_gid != ::getegid()) {
+      std::vector<gid_t> groups(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
+      int count = ::getgroups(static_cast<int>(groups.size()), groups.data());
+      if (count < 0 ||
+          std::find(groups.begin(), groups.begin() + count, old.st_gid) == groups.begin() + count) {
+        return EPERM;
+      }
+    }
+  }
+  return ::access(parentOf(path).c_str(), W_OK | X_OK) == 0 ? 0 : errno;
+}
+
+std::string replacementProblem(const std::string& path) {
+  int error = canReplaceKeepingOwner(path);
+  if (error == 0) return "";
+  if (error == EPERM) {
+    return "it is another user's or of a group this user is not in, and it is replaced by a new "
+           "file that could not keep them: make it the sysop's (chown) or run as its owner";
+  }
+  return "its folder " + parentOf(path) + " cannot be written: " + std::strerror(error);
 }
 
 int writeReplacement(const std::string& path, std::string_view content,

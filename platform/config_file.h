@@ -23,6 +23,13 @@ int readWholeFile(const std::string& path, std::string& content);
 // directory EISDIR).
 int replaceFileContent(const std::string& path, std::string_view content,
                        const std::string& temporary);
+// Whether a replacement of `path` can keep its owner and group and be
+// renamed into its folder: 0, EPERM (the file is another user's, or of a
+// group this user is not in) or the errno of the folder's access check. A
+// missing `path` is 0 when its folder may be written.
+int canReplaceKeepingOwner(const std::string& path);
+// The same, as words for a refusal ("" where it can).
+std::string replacementProblem(const std::string& path);
 // Its two halves, for a check between them: the new file beside the old
 // one, then the rename.
 int writeReplacement(const std::string& path, std::string_view content,
