@@ -60,8 +60,8 @@ void loadIniquityConfig(BbsState& bbs, const Settings& settings);
 // before the load).
 RenegadeDefaults renegadeDefaults(const BbsState& bbs);
 
-// Step 8 of the run: opens the message base file of the BBS kind
-// (iniquity.dat first for INIQUITY). Gives the records it holds, 0 for
+// The run's first open of the board: the message base file of the BBS
+// kind (iniquity.dat first for INIQUITY). Gives the records it holds, 0 for
 // BbsKind::none.
 std::uint64_t openBbsFiles(BbsState& bbs, const Settings& settings);
 

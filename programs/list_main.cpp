@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "console/terminal.h"
-#include "inspect/listing.h"
+#include "listing/listing.h"
 #include "platform/command_line.h"
 #include "platform/standard_output.h"
 

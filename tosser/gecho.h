@@ -80,9 +80,9 @@ struct GechoState {
   GechoIndexEntry indexEntry;
 };
 
-// Step 9 of the run: opens the index, then the area file, both under
-// tosserPath and locked against other writers, and checks the header and
-// the lengths of both.
+// Opened after the BBS files: the index, then the area file, both under
+// tosserPath and locked against other writers; checks the header and the
+// lengths of both.
 void openGechoFiles(GechoState& gecho, const Settings& settings);
 // The three steps of openGechoFiles. A file that cannot be opened (missing,
 // or locked by another writer) stops with 7 and its name.

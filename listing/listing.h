@@ -1,8 +1,8 @@
 // quelmark-list: shows what MBASES.DAT, MSGAREA.DAT or AREAFILE.GE hold,
 // one line per record or area, and what RENEGADE.DAT gives a run, without
 // ever writing to the file.
-#ifndef QUELMARK_INSPECT_LISTING_H_
-#define QUELMARK_INSPECT_LISTING_H_
+#ifndef QUELMARK_LISTING_LISTING_H_
+#define QUELMARK_LISTING_LISTING_H_
 
 #include <cstdint>
 #include <optional>
@@ -69,4 +69,4 @@ std::string listStopMessage(const std::string& path, const Stop& stop);
 
 }  // namespace quelmark
 
-#endif  // QUELMARK_INSPECT_LISTING_H_
+#endif  // QUELMARK_LISTING_LISTING_H_

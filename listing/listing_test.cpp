@@ -1,4 +1,4 @@
-#include "inspect/listing.h"
+#include "listing/listing.h"
 
 #include <sys/stat.h>
 
