@@ -50,7 +50,13 @@ Text descriptionOf(const Text& written, const Text& tag, bool& cut) {
   cut = description.size() > kDescriptionField;
   description = description.first(kDescriptionField);
   while (!description.empty() && description.back() == ' ') description.popBack();
-  return description.empty() ? tag : description;
+  if (description.empty()) {
+    // Nothing of it is left (control bytes, blanks): the tag stands for it,
+    // as for a tag alone, and is cut to the field as it would be.
+    cut = tag.size() > kDescriptionField;
+    description = tag.first(kDescriptionField);
+  }
+  return description;
 }
 
 // The message directories already on the board, found through the path

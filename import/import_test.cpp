@@ -96,24 +96,30 @@ TEST(ImportListTest, EveryLineFormOfBothFormats) {
 
 TEST(ImportListTest, TheSummaryTellsEverySkipAndEveryLineThatIsNoArea) {
   FixtureFolder folder;
-  folder.write("A.NA", "; banner\r\nGEN General\r\n\r\nLONG " + std::string(45, 'd') + "\r\n");
+  // A description of control bytes alone gives way to the tag, cut as a
+  // description is.
+  const std::string longTag(45, 'T');
+  folder.write("A.NA", "; banner\r\nGEN General\r\n\r\nLONG " + std::string(45, 'd') + "\r\n" +
+                           longTag + " \x01\x02\r\n");
   folder.write("AREAS.BBS", "Sys ! Op\r\nC:\\M\\GEN gen\r\nP THRU\r\nC:\\X\r\nC:\\M\\B B\x01X\r\n");
   Imported imported = importInProcess(folder, {"A.NA", "AREAS.BBS"});
   ASSERT_EQ(imported.exitCode, 0) << imported.summary;
   EXPECT_EQ(imported.lines,
-            (std::vector<std::string>{"GEN GEN General", "LONG LONG " + std::string(40, 'd')}));
+            (std::vector<std::string>{"GEN GEN General", "LONG LONG " + std::string(40, 'd'),
+                                      longTag + " TTTTTTTT " + std::string(40, 'T')}));
   for (const std::string& expected : std::vector<std::string>{
            "--no-board: nothing was checked against a board\n",
            "A.NA: read as a .NA echolist (by its content)\n",
            "A.NA:1: not an area (a comment or banner): ; banner\n",
            "A.NA:4: LONG: the description is cut to 40 characters\n",
+           "A.NA:5: " + longTag + ": the description is cut to 40 characters\n",
            "AREAS.BBS: read as an AREAS.BBS (by its content)\n",
            "AREAS.BBS:1: not an area (the system line): Sys ! Op\n",
            "AREAS.BBS:2: skipped GEN: the tag is already at " + folder.file("A.NA") + ":2\n",
            "AREAS.BBS:3: skipped THRU: a passthrough area, without a message base on a BBS\n",
            "AREAS.BBS:4: not an area (a path without a tag): C:\\X\n",
            "AREAS.BBS:5: skipped B\xE2\x98\xBAX: the tag holds a character a tag cannot hold\n",
-           "quelmark-import: 2 areas written, 3 skipped, 3 lines not an area\n",
+           "quelmark-import: 3 areas written, 3 skipped, 3 lines not an area\n",
        }) {
     EXPECT_NE(imported.summary.find(expected), std::string::npos) << expected << imported.summary;
   }
